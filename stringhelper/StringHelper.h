@@ -26,7 +26,7 @@
 namespace QuellarSpace {
 
 class TEVRA_GREVIK_API StringHelper {
-public:
+  public:
     StringHelper() = delete;
 
     // ---- Numbers and their decimal texts ----
@@ -34,6 +34,30 @@ public:
     // ---- Case, trimming, searching, replacing and splitting ----
 
     // ---- GBK and UTF-8, hex ----
+
+    // GBK is the system's multibyte code page, code page 936 where the system has none of its
+    // own. The four conversions read their argument up to its first zero byte and never fail:
+    // malformed input and characters the target lacks come out as U+FFFD in UTF-8 and "?" in GBK,
+    // exactly as the Windows converters give them.
+
+    // The GBK text `gbk` in UTF-8.
+    static std::string GBKToUTF8(const std::string& gbk);
+    // Rewrites the zero-terminated GBK text at `text` as UTF-8: the converted bytes and one zero
+    // over the start of the buffer, the rest of it untouched. The buffer must have room; UTF-8
+    // takes three bytes for a two-byte Chinese character. The pointer itself is not changed.
+    static void GBKToUTF8(char*& text);
+    // The UTF-8 text `utf8` in GBK.
+    static std::string UTF8ToGBK(const std::string& utf8);
+    // Rewrites the zero-terminated UTF-8 text at `text` as GBK, as GBKToUTF8(char*&) does; GBK is
+    // never longer than the UTF-8 it comes from.
+    static void UTF8ToGBK(char*& text);
+    // Every byte of `data`, zero bytes included, as two uppercase hex digits. Also writes the
+    // digits and an end of line to standard output and flushes it.
+    static std::string StringToHex(const std::string& data);
+    // The bytes that `hex` spells, one per group of two characters (the last group may be one):
+    // each group read as strtol reads base 16 (white space, a sign, either case; no digit reads
+    // as 0), its low eight bits kept.
+    static std::string HexToStr(const std::string& hex);
 
     // ---- Time stamps, dates, identifiers and path types ----
 };
