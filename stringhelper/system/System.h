@@ -28,15 +28,19 @@ struct Guid {
 // Fills `guid` with a new random (version 4) identifier; false when the system has none to give.
 bool createGuid(Guid& guid);
 
-// The current time: whole seconds since 1970 and the milliseconds within that second.
-struct Now {
-    std::int64_t seconds;
-    int milliseconds;
-};
-Now now();
+// The current calendar time in whole seconds since 1970.
+std::int64_t currentSeconds();
 
 // `seconds` since 1970 as local broken-down time; false when the system cannot convert it.
 bool localTime(std::int64_t seconds, std::tm& out);
+
+// The local time of day read with milliseconds.
+struct LocalClock {
+    int minute;
+    int second;
+    int millisecond;
+};
+LocalClock localClock();
 
 enum class PathKind { Missing, Directory, Regular, Other };
 

@@ -207,15 +207,24 @@ bool createGuid(Guid& guid) {
     return true;
 }
 
-Now now() {
+std::int64_t currentSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    return {static_cast<std::int64_t>(ts.tv_sec), static_cast<int>(ts.tv_nsec / 1000000)};
+    return static_cast<std::int64_t>(ts.tv_sec);
 }
 
 bool localTime(std::int64_t seconds, std::tm& out) {
     const time_t t = static_cast<time_t>(seconds);
     return localtime_r(&t, &out) != nullptr;
+}
+
+LocalClock localClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local{};
+    const time_t t = ts.tv_sec;
+    localtime_r(&t, &local);
+    return {local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 PathKind pathKind(const char* path) {
