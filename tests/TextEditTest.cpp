@@ -252,7 +252,7 @@ TEST(TextEditTest, SplitOnSeveralThreadsAtOnce) {
     std::vector<Items> expected(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < 200; ++i) {
-            expected[t].push_back("t" + std::to_string(t) + "i" + std::to_string(i));
+            expected[t].push_back(std::to_string(t * 1000 + i) + "t");
             texts[t] += std::string(1 + i % 3, sets[t][i % std::strlen(sets[t])]);
             texts[t] += expected[t].back();
         }
