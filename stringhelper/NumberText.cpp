@@ -30,7 +30,10 @@ bool roundsToNearest() { return std::fegetround() == FE_TONEAREST; }
 
 // The stream formats with the C++ global locale. Comparing against the classic locale costs a
 // pointer comparison while the global one is the classic one.
-bool streamIsClassic() { return std::locale() == std::locale::classic(); }
+bool streamIsClassic() {
+    static const std::locale& classic = std::locale::classic();
+    return std::locale() == classic;
+}
 
 // strtod reads the C locale's decimal point. Only "C" and "POSIX" guarantee "."; any other
 // locale goes to strtod. The name query changes nothing, so concurrent callers are safe.
