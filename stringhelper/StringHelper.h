@@ -30,6 +30,26 @@ class TEVRA_GREVIK_API StringHelper {
     StringHelper() = delete;
 
     // ---- Numbers and their decimal texts ----
+    // The texts follow the process's number conventions at the call; with the classic ones ("."
+    // as decimal point, no grouping) they are as described here. Parsers read the longest leading
+    // number, up to the first zero byte, and read a text without one as 0.
+
+    // Plain decimal: "-" for negatives, no "+", no grouping, no padding.
+    static std::string int2String(int value);
+    // The same text as int2String for every 32-bit value; a wider value gives its plain decimal.
+    static std::string long2String(long value);
+    // 15 significant digits in general notation, the text of "%.15g": "12.5", "1e-05", "-0",
+    // "inf". Under a host-set C++ global locale, that locale's decimal point and grouping apply.
+    static std::string doubleTostring(double value);
+    // Leading C white space, one sign, decimal digits; no base prefix ("0x1A" reads as 0). A
+    // value outside the 32-bit range reads as the nearest bound.
+    static int string2int(std::string text);
+    // Exactly string2int, 32-bit range included.
+    static long string2long(std::string text);
+    // Exactly what the C library's strtod gives: decimal and hexadecimal forms, "inf",
+    // "infinity" and "nan" in any case, the C locale's decimal point; overflow reads as an
+    // infinity, underflow as the nearest tiny value or zero.
+    static double stringTodouble(std::string text);
 
     // ---- Case, trimming, searching, replacing and splitting ----
 
