@@ -31,6 +31,24 @@ class TEVRA_GREVIK_API BasicDataDAO : public subDBDAO {
     // allocate raises std::bad_alloc.
     static DAO* createObject();
 
+    // A new mapper for the table "T_BasicData_1", owned by the platform.
+    Mapper* createMapper() override;
+
+    // Stores this object as the one basic-data record: it takes over the ID of the record stored
+    // before, if any, so that the platform replaces that row. The argument is not used; the
+    // platform's save always receives 0. Returns the platform's result unchanged.
+    ResultMsg save(int flag) override;
+
+    // Sets `object` to a new BasicDataDAO holding the stored row `id`. When there is none, or the
+    // platform hands out an object of another class (then `object` becomes null and the stray
+    // object is destroyed), nothing else changes. Returns the platform finder's result.
+    static ResultMsg FindByID(int id, BasicDataDAO*& object);
+
+    // Sets `object` to a new BasicDataDAO holding the stored record (the first in the platform's
+    // order); leaves it as it was when none is stored. Every further object the platform hands
+    // out is destroyed. Returns the platform finder's result.
+    static ResultMsg FindAll(BasicDataDAO*& object);
+
     double AWL = 0.0;
     double Adk = 0.0;
     double B1 = 0.0;

@@ -29,7 +29,8 @@ class TEVRA_COMMON_API DataStore {
     static void close();
     static bool isOpen();
 
-    // Makes `factory` the factory of the class key `classKey`, ahead of any exported factory.
+    // Makes `factory` the factory of the class key `classKey`, ahead of any exported factory;
+    // a null `factory` removes the registration.
     static ResultMsg registerFactory(const std::string& classKey, Factory factory);
 };
 

@@ -115,10 +115,13 @@ ResultMsg DataStore::registerFactory(const std::string& classKey, Factory factor
     if (!standin::isPlainIdentifier(classKey)) {
         return standin::failure("invalid class key '" + classKey + "'");
     }
-    if (factory == nullptr) return standin::failure("no factory given for '" + classKey + "'");
     auto& r = standin::registry();
     std::lock_guard lock(r.mutex);
-    r.factories[classKey] = factory;
+    if (factory == nullptr) {
+        r.factories.erase(classKey);
+    } else {
+        r.factories[classKey] = factory;
+    }
     return standin::ok();
 }
 
