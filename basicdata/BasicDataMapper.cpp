@@ -29,9 +29,9 @@ DAO* BasicDataMapper::fromRecord(RowRecord& record) {
     for (const BasicDataColumn& column : kBasicDataColumns) {
         std::string text = findValue(record, std::string(column.name));
         if (column.real) {
-            data->*column.real = StringHelper::stringTodouble(std::move(text));
+            (*data).*column.real = StringHelper::stringTodouble(std::move(text));
         } else {
-            data->*column.integer = StringHelper::string2int(std::move(text));
+            (*data).*column.integer = StringHelper::string2int(std::move(text));
         }
     }
     return data.release();

@@ -9,6 +9,8 @@ grep -q 'QuellarSpace::StringHelper::' <<<"$symbols" || { echo "StringHelper is 
 if leaked=$(grep -E 'BasicDataMapper|kBasicDataColumns' <<<"$symbols"); then
     echo "internal symbols are exported:"; echo "$leaked"; fail=1
 fi
-others=$(grep -v -E 'QuellarSpace::(BasicDataDAO|StringHelper)' <<<"$symbols" | grep -E ' [TDBVWR] ' || true)
+# Type information of the platform's bases may be emitted here too; it belongs to their classes.
+others=$(grep -E ' [A-Za-z] ((typeinfo( name)?|vtable|VTT) for )?QuellarSpace::' <<<"$symbols" | grep -v -E 'QuellarSpace::(BasicDataDAO|StringHelper)' |
+         grep -v -E 'typeinfo (name )?for QuellarSpace::(DAO|subDBDAO|Mapper|subDBMapper)$' || true)
 if [ -n "$others" ]; then echo "unexpected exports:"; echo "$others"; fail=1; fi
 exit $fail
