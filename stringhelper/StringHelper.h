@@ -30,8 +30,61 @@ class TEVRA_GREVIK_API StringHelper {
     StringHelper() = delete;
 
     // ---- Numbers and their decimal texts ----
+    // The texts follow the process's number conventions at the call; with the classic ones ("."
+    // as decimal point, no grouping) they are as described here. Parsers read the longest leading
+    // number, up to the first zero byte, and read a text without one as 0.
+
+    // Plain decimal: "-" for negatives, no "+", no grouping, no padding.
+    static std::string int2String(int value);
+    // The same text as int2String for every 32-bit value; a wider value gives its plain decimal.
+    static std::string long2String(long value);
+    // 15 significant digits in general notation, the text of "%.15g": "12.5", "1e-05", "-0",
+    // "inf". Under a host-set C++ global locale, that locale's decimal point and grouping apply.
+    static std::string doubleTostring(double value);
+    // Leading C white space, one sign, decimal digits; no base prefix ("0x1A" reads as 0). A
+    // value outside the 32-bit range reads as the nearest bound.
+    static int string2int(std::string text);
+    // Exactly string2int, 32-bit range included.
+    static long string2long(std::string text);
+    // Exactly what the C library's strtod gives: decimal and hexadecimal forms, "inf",
+    // "infinity" and "nan" in any case, the C locale's decimal point; overflow reads as an
+    // infinity, underflow as the nearest tiny value or zero.
+    static double stringTodouble(std::string text);
 
     // ---- Case, trimming, searching, replacing and splitting ----
+
+    // The text with its ASCII letters made uppercase or lowercase; every other byte, 0x80 to 0xFF
+    // and bytes behind a zero byte included, comes back as it was.
+    static std::string strToUpper(std::string text);
+    static std::string strToLower(std::string text);
+    // The text with only its first byte made uppercase or lowercase.
+    static std::string strFirstUpper(std::string text);
+    static std::string strFirstLower(std::string text);
+
+    // Remove the leading and/or trailing spaces (the byte 0x20 only) from the caller's text. The
+    // text is changed in one final step that cannot fail, so it is either trimmed or untouched.
+    static void TrimSpace(std::string& text);
+    static void TrimLeftSpace(std::string& text);
+    static void TrimRightSpace(std::string& text);
+
+    // Position of the first or last byte equal to c, or -1 when there is none. A position that
+    // does not fit in int (texts of 2^31 bytes or more) is reported as -1 too.
+    static int firstCharIndex(std::string text, char c);
+    static int lastCharIndex(std::string text, char c);
+    // Exact byte comparisons; the empty part, prefix or suffix matches every text.
+    static bool isSubStr(std::string text, std::string part);
+    static bool stringStartWith(std::string text, std::string prefix);
+    static bool stringEndWith(std::string text, std::string suffix);
+
+    // Replaces every occurrence of pattern in text, left to right and without overlap; inserted
+    // replacements are not searched again. An empty pattern leaves the text as it was. If memory
+    // runs out, the text is left as it was.
+    static void string_replace(std::string& text, const std::string& pattern,
+                               const std::string& replacement);
+    // The non-empty items of text, up to its first zero byte, between bytes of the zero-terminated
+    // set delimiters. A null set splits at nothing: one item, the text up to its first zero byte.
+    // Keeps no state between calls, so threads may split at the same time.
+    static std::vector<std::string> splitString(std::string text, const char* delimiters);
 
     // ---- GBK and UTF-8, hex ----
 

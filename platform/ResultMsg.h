@@ -1,0 +1,17 @@
+// ResultMsg: the outcome of a data operation of the common data library.
+//
+// A plain value, returned by value from every data operation. `code` 0 means success; any other
+// code is a failure and `message` says what went wrong in words meant for a person.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace QuellarSpace {
+
+struct ResultMsg {
+    int32_t code = 0;
+    std::string message;
+};
+
+}  // namespace QuellarSpace

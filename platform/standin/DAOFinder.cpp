@@ -1,0 +1,55 @@
+// DAOFinder of the stand-in common data library.
+#include "platform/DAOFinder.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/standin/Store.h"
+
+namespace QuellarSpace {
+
+namespace {
+
+// Reads the rows of the keyed class and builds one object per row through the class's mapper.
+ResultMsg findObjects(const std::string& classKey, std::optional<int32_t> id,
+                      std::vector<std::unique_ptr<DAO>>& found) {
+    DataStore::Factory factory = nullptr;
+    ResultMsg result = standin::resolveFactory(classKey, factory);
+    if (result.code != 0) return result;
+    std::unique_ptr<DAO> prototype(factory());
+    if (!prototype) return standin::failure("the factory of '" + classKey + "' made no object");
+    standin::MapperEntry entry;
+    result = standin::mapperOf(*prototype, entry);
+    if (result.code != 0) return result;
+    std::vector<RowRecord> rows;
+    result = standin::readRows(entry.tableName, id, rows);
+    if (result.code != 0) return result;
+    for (RowRecord& row : rows) {
+        std::unique_ptr<DAO> object(entry.mapper->fromRecord(row));
+        if (object) found.push_back(std::move(object));
+    }
+    return result;
+}
+
+}  // namespace
+
+ResultMsg DAOFinder::findByID(std::string classKey, int id, DAO*& object) {
+    std::vector<std::unique_ptr<DAO>> found;
+    ResultMsg result = findObjects(classKey, id, found);
+    if (result.code == 0 && !found.empty()) object = found.front().release();
+    return result;
+}
+
+ResultMsg DAOFinder::findAll(std::string classKey, std::list<DAO*>& objects,
+                             IOrderClause* /*order: rows always come in ascending id*/) {
+    std::vector<std::unique_ptr<DAO>> found;
+    ResultMsg result = findObjects(classKey, std::nullopt, found);
+    if (result.code != 0) return result;
+    for (auto& object : found) {
+        objects.push_back(object.get());
+        object.release();
+    }
+    return result;
+}
+
+}  // namespace QuellarSpace

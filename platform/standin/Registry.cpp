@@ -1,0 +1,128 @@
+// Class keys, factories and mappers of the stand-in common data library.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+#include "platform/standin/Store.h"
+
+namespace QuellarSpace::standin {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, DataStore::Factory> factories;
+    // Mappers have no virtual destructor, so they cannot be released through a Mapper pointer;
+    // each class's mapper lives as long as the process.
+    std::map<std::string, MapperEntry> mappers;
+};
+
+Registry& registry() {
+    // Never destroyed: mappers stay reachable until the process ends.
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+// The last component of an Itanium-mangled type name such as "N12QuellarSpace12BasicDataDAOE".
+std::string lastMangledComponent(const char* mangled) {
+    const char* p = mangled;
+    if (*p == 'N') ++p;
+    std::string last;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        size_t length = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            length = length * 10 + size_t(*p++ - '0');
+        last.assign(p, length);
+        p += length;
+    }
+    return last;
+}
+
+}  // namespace
+
+ResultMsg ok(std::string message) { return ResultMsg{0, std::move(message)}; }
+ResultMsg failure(std::string message) { return ResultMsg{1, std::move(message)}; }
+
+bool isPlainIdentifier(const std::string& name) {
+    if (name.empty() || name.size() > 128) return false;
+    if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (unsigned char c : name) {
+        if (!(std::isalnum(c) || c == '_') || c >= 0x80) return false;
+    }
+    return true;
+}
+
+std::string classKeyOf(const DAO& object) {
+    std::string name = typeid(object).name();
+    const size_t colon = name.rfind("::");
+    if (colon != std::string::npos) return name.substr(colon + 2);  // "class QuellarSpace::X"
+    return lastMangledComponent(name.c_str());
+}
+
+ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factory) {
+    if (!isPlainIdentifier(classKey)) return failure("invalid class key '" + classKey + "'");
+    Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        auto found = r.factories.find(classKey);
+        if (found != r.factories.end()) {
+            factory = found->second;
+            return ok();
+        }
+    }
+    const std::string symbol =
+        "_ZN12QuellarSpace" + std::to_string(classKey.size()) + classKey + "12createObjectEv";
+    void* address = dlsym(RTLD_DEFAULT, symbol.c_str());
+    if (address == nullptr) return failure("unknown class key '" + classKey + "'");
+    factory = reinterpret_cast<DataStore::Factory>(address);
+    return ok();
+}
+
+ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
+    const std::string key = classKeyOf(object);
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto found = r.mappers.find(key);
+    if (found == r.mappers.end()) {
+        MapperEntry made;
+        made.mapper = object.createMapper();
+        if (made.mapper == nullptr) return failure("class '" + key + "' has no mapper");
+        // The table name is whatever the mapper writes for an object of its class.
+        auto record = std::make_unique<RowRecord>();
+        if (made.mapper->toRecord(*record, &object) != 0) {
+            made.error = "the mapper of class '" + key + "' refused an object of its class";
+        } else if (!isPlainIdentifier(record->tableName)) {
+            made.error = "refused table name '" + record->tableName + "' of class '" + key +
+                         "': not a plain identifier";
+        } else {
+            made.tableName = record->tableName;
+        }
+        found = r.mappers.emplace(key, std::move(made)).first;
+    }
+    entry = found->second;
+    return entry.error.empty() ? ok() : failure(entry.error);
+}
+
+}  // namespace QuellarSpace::standin
+
+namespace QuellarSpace {
+
+ResultMsg DataStore::registerFactory(const std::string& classKey, Factory factory) {
+    if (!standin::isPlainIdentifier(classKey)) {
+        return standin::failure("invalid class key '" + classKey + "'");
+    }
+    auto& r = standin::registry();
+    std::lock_guard lock(r.mutex);
+    if (factory == nullptr) {
+        r.factories.erase(classKey);
+    } else {
+        r.factories[classKey] = factory;
+    }
+    return standin::ok();
+}
+
+}  // namespace QuellarSpace

@@ -1,0 +1,54 @@
+// Internals of the stand-in common data library: the SQLite store and the class registry.
+// Nothing outside platform/standin includes this header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DAO.h"
+#include "platform/DataStore.h"
+#include "platform/Mapper.h"
+#include "platform/ResultMsg.h"
+#include "platform/RowRecord.h"
+
+namespace QuellarSpace::standin {
+
+ResultMsg ok(std::string message = "ok");
+ResultMsg failure(std::string message);
+
+// Table and column names come from mappers, which the store does not trust: only names of ASCII
+// letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
+bool isPlainIdentifier(const std::string& name);
+
+// ---- Store (SQLite) ----
+
+// Stores the first `record.colCount` slots as one row of `record.tableName`, in one transaction.
+// `id` > 0 names the row; otherwise a new identifier is assigned and written to `id`.
+// With `insertOnly`, an existing row with that identifier is an error instead of being replaced.
+ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly);
+// Reads the rows of `table` in ascending id, or the row with `id` only; a missing table has none.
+ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
+                   std::vector<RowRecord>& rows);
+// Deletes the row with `id`, or every row when `id` is empty.
+ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id);
+
+// ---- Registry of data classes ----
+
+// The class key of an object: the unqualified name of its dynamic class.
+std::string classKeyOf(const DAO& object);
+
+// The factory of a class key: registered first, else the exported
+// `QuellarSpace::<key>::createObject`.
+ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factory);
+
+struct MapperEntry {
+    Mapper* mapper = nullptr;
+    std::string tableName;
+    std::string error;  // why the class cannot be stored, when it cannot
+};
+// The mapper of `object`'s class, obtained once from its createMapper and kept for the process.
+ResultMsg mapperOf(DAO& object, MapperEntry& entry);
+
+}  // namespace QuellarSpace::standin

@@ -1,0 +1,191 @@
+// Row mapping of the basic-data record, on row records built by hand.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "basicdata/BasicDataColumns.h"
+#include "basicdata/BasicDataDAO.h"
+#include "basicdata/BasicDataMapper.h"
+
+namespace QuellarSpace {
+namespace {
+
+class MapperTest : public ::testing::Test {
+  protected:
+    MapperTest() : mapper_(static_cast<BasicDataMapper*>(BasicDataDAO().createMapper())) {}
+
+    std::unique_ptr<BasicDataDAO> read(RowRecord& record) {
+        DAO* made = mapper_->fromRecord(record);
+        auto* data = dynamic_cast<BasicDataDAO*>(made);
+        EXPECT_NE(data, nullptr);
+        return std::unique_ptr<BasicDataDAO>(data);
+    }
+
+    std::unique_ptr<BasicDataMapper> mapper_;
+    RowRecord record_;
+};
+
+TEST_F(MapperTest, CreateMapperGivesIndependentMappersOfTheTable) {
+    std::unique_ptr<BasicDataMapper> other(
+        static_cast<BasicDataMapper*>(BasicDataDAO().createMapper()));
+    EXPECT_NE(other.get(), mapper_.get());
+    EXPECT_EQ(mapper_->tableName, "T_BasicData_1");
+    EXPECT_EQ(other->tableName, "T_BasicData_1");
+}
+
+TEST_F(MapperTest, ToRecordWritesTheColumnTableInOrder) {
+    BasicDataDAO data;
+    data.ID = 12;
+    data.LPP = 123.45;
+    data.MainOperateArea = -2;
+    data.AWL = 1.0 / 3;
+    ASSERT_EQ(mapper_->toRecord(record_, &data), 0);
+    EXPECT_EQ(record_.tableName, "T_BasicData_1");
+    EXPECT_EQ(record_.colCount, 44);
+    struct Slot {
+        int index;
+        const char *name, *value;
+        int32_t type;
+    };
+    for (const Slot& slot :
+         {Slot{0, "CAWL_49", "0.333333333333333", 3}, Slot{4, "CBilgeKeel_1", "0", 1},
+          Slot{24, "CLPP_1", "123.45", 3}, Slot{28, "CMainOperateArea_49", "-2", 1},
+          Slot{43, "CZf_49", "0", 3}}) {
+        EXPECT_EQ(record_.colName[slot.index], slot.name);
+        EXPECT_EQ(record_.colType[slot.index], slot.type);
+        EXPECT_EQ(record_.colValue[slot.index], slot.value);
+    }
+    for (int i = 0; i < RowRecord::kCapacity; ++i) EXPECT_NE(record_.colName[i], "id");
+
+    // The 15-digit text, not one third, comes back; no "id" was written, so ID reads 0.
+    auto back = read(record_);
+    EXPECT_EQ(back->AWL, 0.333333333333333);
+    EXPECT_EQ(back->LPP, 123.45);
+    EXPECT_EQ(back->MainOperateArea, -2);
+    EXPECT_EQ(back->ID, 0);
+}
+
+TEST_F(MapperTest, ToRecordLeavesTheRestOfTheRecordAlone) {
+    for (int i = 0; i < 50; ++i) {
+        record_.colName[i] = "old" + std::to_string(i);
+        record_.colType[i] = 7;
+        record_.colValue[i] = "v" + std::to_string(i);
+    }
+    record_.colCount = 50;
+    BasicDataDAO data;
+    ASSERT_EQ(mapper_->toRecord(record_, &data), 0);
+    EXPECT_EQ(record_.colCount, 44);
+    EXPECT_EQ(record_.colName[43], "CZf_49");
+    for (int i = 44; i < 50; ++i) {
+        EXPECT_EQ(record_.colName[i], "old" + std::to_string(i));
+        EXPECT_EQ(record_.colType[i], 7);
+        EXPECT_EQ(record_.colValue[i], "v" + std::to_string(i));
+    }
+}
+
+TEST_F(MapperTest, ToRecordRefusesNullAndForeignObjects) {
+    record_.tableName = "kept";
+    record_.colName[0] = "x";
+    record_.colValue[0] = "y";
+    record_.colCount = 1;
+    subDBDAO foreign;
+    for (DAO* object : {static_cast<DAO*>(nullptr), static_cast<DAO*>(&foreign)}) {
+        EXPECT_EQ(mapper_->toRecord(record_, object), 1);
+        EXPECT_EQ(record_.tableName, "kept");
+        EXPECT_EQ(record_.colName[0], "x");
+        EXPECT_EQ(record_.colValue[0], "y");
+        EXPECT_EQ(record_.colName[1], "");
+        EXPECT_EQ(record_.colCount, 1);
+    }
+}
+
+TEST_F(MapperTest, FromRecordFindsColumnsInAnySlot) {
+    // The 44 columns in reverse order behind "id", spread to the far end of the record.
+    record_.colName[0] = "id";
+    record_.colValue[0] = "17";
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& column = kBasicDataColumns[43 - i];
+        record_.colName[79 - i] = column.name;
+        record_.colValue[79 - i] = std::to_string(i + 1);
+    }
+    record_.colCount = 1;  // the count plays no part in reading
+    auto data = read(record_);
+    EXPECT_EQ(data->ID, 17);
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& column = kBasicDataColumns[43 - i];
+        if (column.real) {
+            EXPECT_EQ(data.get()->*column.real, double(i + 1)) << column.name;
+        } else {
+            EXPECT_EQ(data.get()->*column.integer, int32_t(i + 1)) << column.name;
+        }
+    }
+}
+
+TEST_F(MapperTest, FromRecordMatchesNamesExactlyAndParsesByMemberType) {
+    struct Slot {
+        const char *name, *value;
+        int32_t type;
+    };
+    const Slot slots[] = {{"CLPP_1", "10", 3},
+                          {"clpp_1", "30", 3},
+                          {"CLPP_1 ", "40", 3},
+                          {"CBilgeKeel_1", "3.7", 3},
+                          {"CLWL_1", "abc", 3},
+                          {"CLPP_1", "20", 3},
+                          {"CDesignSpeed_1", " 14.5knots", 1},
+                          {"CUnknown_1", "5", 1},
+                          {"CCalflag_8", "-9", 1}};
+    int i = 0;
+    for (const Slot& slot : slots) {
+        record_.colName[i] = slot.name;
+        record_.colValue[i] = slot.value;
+        record_.colType[i++] = slot.type;
+    }
+    auto data = read(record_);
+    EXPECT_EQ(data->LPP, 10.0);  // lower slot wins; other spellings are other columns
+    EXPECT_EQ(data->BilgeKeel, 3);
+    EXPECT_EQ(data->LWL, 0.0);
+    EXPECT_EQ(data->DesignSpeed, 14.5);
+    EXPECT_EQ(data->Calflag, -9);
+    EXPECT_EQ(data->ID, 0);
+    EXPECT_EQ(data->AWL, 0.0);
+}
+
+TEST_F(MapperTest, FindValueScansAllSlotsLowestFirst) {
+    record_.colName[5] = "CZf_49";
+    record_.colValue[5] = "first";
+    record_.colName[79] = "CZf_49";
+    record_.colValue[79] = "last";
+    record_.colName[78] = "id";
+    record_.colValue[78] = "9";
+    EXPECT_EQ(BasicDataMapper::findValue(record_, "CZf_49"), "first");
+    EXPECT_EQ(BasicDataMapper::findValue(record_, "id"), "9");
+    EXPECT_EQ(BasicDataMapper::findValue(record_, "CZf_4"), "");
+    EXPECT_EQ(BasicDataMapper::findValue(record_, ""), "");  // unnamed slots hold empty values
+}
+
+TEST_F(MapperTest, FullRecordRoundTripsThroughTexts) {
+    BasicDataDAO data;
+    int n = 0;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        ++n;
+        if (column.real) {
+            data.*column.real = n * 1.25 - 20;
+        } else {
+            data.*column.integer = n * -1000003;
+        }
+    }
+    ASSERT_EQ(mapper_->toRecord(record_, &data), 0);
+    auto back = read(record_);
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        if (column.real) {
+            EXPECT_EQ(back.get()->*column.real, data.*column.real) << column.name;
+        } else {
+            EXPECT_EQ(back.get()->*column.integer, data.*column.integer) << column.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace QuellarSpace

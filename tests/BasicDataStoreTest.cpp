@@ -1,0 +1,297 @@
+// Finding and saving the basic-data record end to end, on a real SQLite file.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "basicdata/BasicDataColumns.h"
+#include "basicdata/BasicDataDAO.h"
+#include "platform/DataStore.h"
+#include "platform/subDBMapper.h"
+#include "stringhelper/StringHelper.h"
+
+namespace QuellarSpace {
+
+// A data class that the tests register under the key "BasicDataDAO", standing for a platform
+// that hands out objects of the wrong class, throws, or hands back an object it was not given.
+class StrayDAO : public subDBDAO {
+  public:
+    StrayDAO() { ++alive; }
+    ~StrayDAO() override { --alive; }
+    static DAO* createObject() { return new StrayDAO; }
+    Mapper* createMapper() override;
+
+    static inline int alive = 0;
+    static inline bool throwOnRead = false;
+    static inline DAO* handBack = nullptr;  // when set, reading hands out this object
+};
+
+namespace {
+
+class StrayMapper : public subDBMapper {
+  public:
+    StrayMapper() { tableName = "T_Stray"; }
+    int32_t toRecord(RowRecord& record, DAO*) override {
+        record.tableName = tableName;
+        record.colCount = 0;
+        return 0;
+    }
+    DAO* fromRecord(RowRecord&) override {
+        if (StrayDAO::throwOnRead) throw std::runtime_error("platform failure");
+        if (StrayDAO::handBack) return StrayDAO::handBack;
+        return new StrayDAO;
+    }
+};
+
+}  // namespace
+
+Mapper* StrayDAO::createMapper() { return new StrayMapper; }
+
+namespace {
+
+class BasicDataStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() /
+                ("grevik-basicdata-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+        std::filesystem::remove(path_);
+        ResultMsg opened = DataStore::open(path_.string());
+        ASSERT_EQ(opened.code, 0) << opened.message;
+    }
+    void TearDown() override {
+        DataStore::registerFactory("BasicDataDAO", nullptr);
+        StrayDAO::throwOnRead = false;
+        StrayDAO::handBack = nullptr;
+        DataStore::close();
+        std::filesystem::remove(path_);
+    }
+
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        sqlite3* db = nullptr;
+        std::vector<std::vector<std::string>> result;
+        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            auto& row = result.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* text = sqlite3_column_text(stmt, i);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return result;
+    }
+
+    // Stores a record under `id` through the platform's own save, bypassing BasicDataDAO::save.
+    void storeDirectly(int32_t id, double lpp) {
+        BasicDataDAO data;
+        data.ID = id;
+        data.LPP = lpp;
+        ASSERT_EQ(data.DAO::save(0).code, 0);
+    }
+
+    std::filesystem::path path_;
+};
+
+void fill(BasicDataDAO& data, double base) {
+    int n = 0;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        ++n;
+        if (column.real) {
+            data.*column.real = base / n;
+        } else {
+            data.*column.integer = int32_t(base) * n;
+        }
+    }
+}
+
+TEST_F(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
+    BasicDataDAO fresh;
+    fill(fresh, 1.0);
+    ASSERT_EQ(fresh.save(0).code, 0);
+    const int32_t id = fresh.ID;
+    EXPECT_GT(id, 0);
+    ASSERT_EQ(fresh.save(0).code, 0);
+    EXPECT_EQ(fresh.ID, id);
+
+    std::unique_ptr<DAO> another(BasicDataDAO::createObject());
+    fill(*static_cast<BasicDataDAO*>(another.get()), 2.0);
+    ASSERT_EQ(another->save(0).code, 0);
+    EXPECT_EQ(another->ID, id);
+
+    BasicDataDAO* found = nullptr;
+    ASSERT_EQ(BasicDataDAO::FindAll(found).code, 0);
+    ASSERT_NE(found, nullptr);
+    std::unique_ptr<BasicDataDAO> owned(found);
+    found->LPP = 321.5;
+    found->BilgeKeel = 4;
+    ASSERT_EQ(found->save(0).code, 0);
+    EXPECT_EQ(found->ID, id);
+
+    auto stored = rows("SELECT * FROM T_BasicData_1");
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].size(), 45u);
+    EXPECT_EQ(stored[0][0], std::to_string(id));
+    // Each stored value is the value of the record's 15-digit text.
+    BasicDataDAO expected;
+    fill(expected, 2.0);
+    expected.LPP = 321.5;
+    expected.BilgeKeel = 4;
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& column = kBasicDataColumns[i];
+        const std::string& text = stored[0][i + 1];
+        if (column.real) {
+            const double value = expected.*column.real;
+            EXPECT_EQ(std::stod(text), std::stod(StringHelper::doubleTostring(value)))
+                << column.name;
+        } else {
+            EXPECT_EQ(text, std::to_string(expected.*column.integer)) << column.name;
+        }
+    }
+}
+
+TEST_F(BasicDataStoreTest, SavedValuesAreFoundAgain) {
+    BasicDataDAO data;
+    fill(data, 7.0);
+    ASSERT_EQ(data.save(0).code, 0);
+    BasicDataDAO* found = nullptr;
+    ASSERT_EQ(BasicDataDAO::FindByID(data.ID, found).code, 0);
+    ASSERT_NE(found, nullptr);
+    std::unique_ptr<BasicDataDAO> owned(found);
+    EXPECT_EQ(found->ID, data.ID);
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        if (column.real) {
+            EXPECT_EQ(found->*column.real, StringHelper::stringTodouble(
+                                               StringHelper::doubleTostring(data.*column.real)));
+        } else {
+            EXPECT_EQ(found->*column.integer, data.*column.integer);
+        }
+    }
+}
+
+TEST_F(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
+    BasicDataDAO mine;
+    BasicDataDAO* pointer = &mine;
+    EXPECT_EQ(BasicDataDAO::FindAll(pointer).code, 0);
+    EXPECT_EQ(pointer, &mine);
+    EXPECT_EQ(BasicDataDAO::FindByID(3, pointer).code, 0);
+    EXPECT_EQ(pointer, &mine);
+
+    storeDirectly(5, 1.0);
+    BasicDataDAO* missing = nullptr;
+    EXPECT_EQ(BasicDataDAO::FindByID(6, missing).code, 0);
+    EXPECT_EQ(missing, nullptr);
+}
+
+TEST_F(BasicDataStoreTest, SaveOnAnEmptyTableKeepsTheObjectsIdentifier) {
+    BasicDataDAO data;
+    data.ID = 42;
+    ASSERT_EQ(data.save(0).code, 0);
+    EXPECT_EQ(data.ID, 42);
+    EXPECT_EQ(rows("SELECT id FROM T_BasicData_1"),
+              (std::vector<std::vector<std::string>>{{"42"}}));
+}
+
+TEST_F(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
+    storeDirectly(9, 90.0);
+    storeDirectly(4, 40.0);
+    BasicDataDAO* first = nullptr;
+    ASSERT_EQ(BasicDataDAO::FindAll(first).code, 0);
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<BasicDataDAO> owned(first);
+    EXPECT_EQ(first->ID, 4);
+    EXPECT_EQ(first->LPP, 40.0);
+
+    BasicDataDAO data;
+    data.LPP = 1.5;
+    ASSERT_EQ(data.save(0).code, 0);
+    EXPECT_EQ(data.ID, 4);
+    EXPECT_EQ(rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"4", "1.5"}, {"9", "90.0"}}));
+}
+
+TEST_F(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
+    // The platform's save refuses to replace a row when given a non-zero argument.
+    storeDirectly(7, 1.0);
+    for (int flag : {1, -1, 0}) {
+        BasicDataDAO data;
+        data.LPP = 10.0 + flag;
+        ResultMsg result = data.save(flag);
+        EXPECT_EQ(result.code, 0) << flag << ": " << result.message;
+        EXPECT_EQ(data.ID, 7);
+        EXPECT_EQ(rows("SELECT CLPP_1 FROM T_BasicData_1"),
+                  (std::vector<std::vector<std::string>>{
+                      {StringHelper::doubleTostring(10.0 + flag) + ".0"}}));
+    }
+}
+
+TEST_F(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {
+    DataStore::close();
+    BasicDataDAO* pointer = nullptr;
+    ResultMsg found = BasicDataDAO::FindAll(pointer);
+    EXPECT_NE(found.code, 0);
+    EXPECT_NE(found.message.find("not open"), std::string::npos);
+    EXPECT_EQ(pointer, nullptr);
+    BasicDataDAO data;
+    ResultMsg saved = data.save(0);
+    EXPECT_NE(saved.code, 0);
+    EXPECT_NE(saved.message.find("not open"), std::string::npos);
+}
+
+TEST_F(BasicDataStoreTest, ObjectsOfAnotherClassAreDestroyedNotHandedOut) {
+    ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
+    ASSERT_EQ(StrayDAO::alive, 0);
+
+    BasicDataDAO mine;
+    BasicDataDAO* pointer = &mine;
+    ASSERT_EQ(BasicDataDAO::FindAll(pointer).code, 0);
+    EXPECT_EQ(pointer, nullptr);
+    EXPECT_EQ(StrayDAO::alive, 0);
+
+    pointer = &mine;
+    ASSERT_EQ(BasicDataDAO::FindByID(2, pointer).code, 0);
+    EXPECT_EQ(pointer, nullptr);
+    EXPECT_EQ(StrayDAO::alive, 0);
+}
+
+TEST_F(BasicDataStoreTest, PlatformExceptionLeavesThePointerAndLeaksNothing) {
+    ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
+    ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
+    StrayDAO::throwOnRead = true;
+    BasicDataDAO mine;
+    BasicDataDAO* pointer = &mine;
+    EXPECT_THROW(BasicDataDAO::FindAll(pointer), std::runtime_error);
+    EXPECT_EQ(pointer, &mine);
+    EXPECT_THROW(BasicDataDAO::FindByID(1, pointer), std::runtime_error);
+    EXPECT_EQ(pointer, &mine);
+    EXPECT_EQ(StrayDAO::alive, 0);
+}
+
+TEST_F(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
+    ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
+    ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
+    ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
+    auto* data = new BasicDataDAO;
+    data->ID = 3;
+    data->LPP = 2.5;
+    StrayDAO::handBack = data;  // the platform hands back the very object being saved, twice
+    std::unique_ptr<BasicDataDAO> owned(data);
+    data->save(0);
+    StrayDAO::handBack = nullptr;
+    EXPECT_EQ(data->ID, 3);
+    EXPECT_EQ(data->LPP, 2.5);
+}
+
+}  // namespace
+}  // namespace QuellarSpace

@@ -1,0 +1,471 @@
+// The stand-in common data library on a real SQLite database, exercised with a data class and
+// mapper of the tests' own.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <list>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/DAOFinder.h"
+#include "platform/DataStore.h"
+#include "platform/Mapper.h"
+#include "platform/subDBDAO.h"
+#include "platform/subDBMapper.h"
+
+#define PROBE_API __attribute__((visibility("default")))
+
+namespace QuellarSpace {
+
+// A two-column data class; `withExtra` makes its mapper write a third column.
+class PROBE_API ProbeDAO : public subDBDAO {
+  public:
+    static DAO* createObject();
+    Mapper* createMapper() override;
+
+    int32_t count = 0;
+    double weight = 0.0;
+    bool withExtra = false;
+    double extra = 0.0;
+};
+
+namespace {
+
+std::string exact(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+class ProbeMapper : public subDBMapper {
+  public:
+    ProbeMapper() { tableName = "T_Probe"; }
+    int32_t toRecord(RowRecord& record, DAO* object) override {
+        auto* probe = dynamic_cast<ProbeDAO*>(object);
+        if (probe == nullptr) return 1;
+        record.tableName = tableName;
+        record.colCount = probe->withExtra ? 3 : 2;
+        record.colName[0] = "Ccount";
+        record.colType[0] = RowRecord::kInteger;
+        record.colValue[0] = std::to_string(probe->count);
+        record.colName[1] = "Cweight";
+        record.colType[1] = RowRecord::kReal;
+        record.colValue[1] = exact(probe->weight);
+        record.colName[2] = "Cextra";
+        record.colType[2] = RowRecord::kReal;
+        record.colValue[2] = exact(probe->extra);
+        return 0;
+    }
+    DAO* fromRecord(RowRecord& record) override {
+        auto* probe = new ProbeDAO;
+        for (int i = 0; i < RowRecord::kCapacity; ++i) {
+            const std::string& name = record.colName[i];
+            const std::string& value = record.colValue[i];
+            if (name == "id") probe->ID = std::stoi(value);
+            if (name == "Ccount") probe->count = std::stoi(value);
+            if (name == "Cweight") probe->weight = std::strtod(value.c_str(), nullptr);
+            if (name == "Cextra") probe->extra = std::strtod(value.c_str(), nullptr);
+        }
+        return probe;
+    }
+};
+
+}  // namespace
+
+DAO* ProbeDAO::createObject() { return new ProbeDAO; }
+Mapper* ProbeDAO::createMapper() { return new ProbeMapper; }
+
+// Classes whose mappers name a table or a column that must never reach SQL.
+class PROBE_API HostileTableDAO : public subDBDAO {
+  public:
+    Mapper* createMapper() override;
+};
+class PROBE_API HostileColumnDAO : public subDBDAO {
+  public:
+    Mapper* createMapper() override;
+};
+
+namespace {
+
+class HostileMapper : public subDBMapper {
+  public:
+    HostileMapper(std::string table, std::string column) : column_(std::move(column)) {
+        tableName = std::move(table);
+    }
+    int32_t toRecord(RowRecord& record, DAO*) override {
+        record.tableName = tableName;
+        record.colCount = 1;
+        record.colName[0] = column_;
+        record.colType[0] = RowRecord::kInteger;
+        record.colValue[0] = "1";
+        return 0;
+    }
+    DAO* fromRecord(RowRecord&) override { return nullptr; }
+
+  private:
+    std::string column_;
+};
+
+}  // namespace
+
+Mapper* HostileTableDAO::createMapper() {
+    return new HostileMapper("T_Probe\"; DROP TABLE \"T_Probe", "Ccount");
+}
+Mapper* HostileColumnDAO::createMapper() {
+    return new HostileMapper("T_Hostile", "a\" INTEGER); DROP TABLE \"T_Probe\"; --");
+}
+
+namespace {
+
+using Objects = std::list<DAO*>;
+
+// Takes ownership of what a finder handed out.
+std::vector<std::unique_ptr<ProbeDAO>> own(Objects& objects) {
+    std::vector<std::unique_ptr<ProbeDAO>> owned;
+    for (DAO* object : objects) {
+        owned.emplace_back(dynamic_cast<ProbeDAO*>(object));
+        EXPECT_NE(owned.back(), nullptr);
+    }
+    objects.clear();
+    return owned;
+}
+
+std::vector<std::unique_ptr<ProbeDAO>> findAllProbes() {
+    Objects objects;
+    ResultMsg result = DAOFinder().findAll("ProbeDAO", objects, nullptr);
+    EXPECT_EQ(result.code, 0) << result.message;
+    return own(objects);
+}
+
+ResultMsg saveProbe(int32_t id, int32_t count, double weight, int flag = 0) {
+    ProbeDAO probe;
+    probe.ID = id;
+    probe.count = count;
+    probe.weight = weight;
+    return probe.save(flag);
+}
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() /
+                ("grevik-store-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+        std::filesystem::remove(path_);
+        ResultMsg opened = DataStore::open(path_.string());
+        ASSERT_EQ(opened.code, 0) << opened.message;
+    }
+    void TearDown() override {
+        DataStore::close();
+        std::filesystem::remove(path_);
+    }
+
+    // Runs a query on the file through a connection of the test's own.
+    std::vector<std::string> query(const std::string& sql) {
+        sqlite3* db = nullptr;
+        std::vector<std::string> rows;
+        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* text = sqlite3_column_text(stmt, i);
+                row +=
+                    (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    std::filesystem::path path_;
+};
+
+TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
+    ProbeDAO first, second;
+    first.count = 1;
+    second.count = 2;
+    ASSERT_EQ(first.save(0).code, 0);
+    ASSERT_EQ(second.save(0).code, 0);
+    EXPECT_GT(first.ID, 0);
+    EXPECT_GT(second.ID, first.ID);
+
+    const int32_t kept = first.ID;
+    first.count = 10;
+    ASSERT_EQ(first.save(0).code, 0);
+    EXPECT_EQ(first.ID, kept);
+
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->ID, kept);
+    EXPECT_EQ(found[0]->count, 10);
+    EXPECT_EQ(found[1]->count, 2);
+}
+
+TEST_F(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
+    ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
+    ASSERT_EQ(saveProbe(5, 2, 2.5).code, 0);
+    EXPECT_EQ(query("SELECT id, Ccount, Cweight FROM T_Probe"),
+              std::vector<std::string>{"5|2|2.5"});
+}
+
+TEST_F(StoreTest, NonZeroSaveFlagOnlyInserts) {
+    ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
+    ResultMsg refused = saveProbe(5, 2, 2.5, 1);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.message.find("UNIQUE"), std::string::npos) << refused.message;
+    EXPECT_EQ(query("SELECT Ccount FROM T_Probe"), std::vector<std::string>{"1"});
+    EXPECT_EQ(saveProbe(6, 3, 0, -1).code, 0);
+}
+
+TEST_F(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
+    for (int32_t id : {9, 3, 6}) ASSERT_EQ(saveProbe(id, id * 10, id / 4.0).code, 0);
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 3u);
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i]->ID, int32_t(3 * (i + 1)));
+        EXPECT_EQ(found[i]->count, found[i]->ID * 10);
+    }
+
+    DAO* one = nullptr;
+    ASSERT_EQ(DAOFinder().findByID("ProbeDAO", 6, one).code, 0);
+    std::unique_ptr<DAO> owned(one);
+    ASSERT_NE(dynamic_cast<ProbeDAO*>(one), nullptr);
+    EXPECT_EQ(dynamic_cast<ProbeDAO*>(one)->weight, 1.5);
+
+    DAO sentinel;
+    DAO* missing = &sentinel;
+    EXPECT_EQ(DAOFinder().findByID("ProbeDAO", 4, missing).code, 0);
+    EXPECT_EQ(missing, &sentinel);
+}
+
+TEST_F(StoreTest, EmptyOrMissingTableFindsNothing) {
+    EXPECT_TRUE(findAllProbes().empty());
+    DAO* none = nullptr;
+    EXPECT_EQ(DAOFinder().findByID("ProbeDAO", 1, none).code, 0);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(StoreTest, UnknownOrMalformedClassKeyFails) {
+    for (const char* key : {"NoSuchDAO", "", "Probe DAO", "../x"}) {
+        Objects objects;
+        ResultMsg result = DAOFinder().findAll(key, objects, nullptr);
+        EXPECT_NE(result.code, 0) << key;
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_TRUE(objects.empty());
+    }
+}
+
+TEST_F(StoreTest, RegisteredFactoryResolvesItsKey) {
+    ASSERT_EQ(saveProbe(0, 7, 0.25).code, 0);
+    ASSERT_EQ(DataStore::registerFactory("RegisteredProbe", &ProbeDAO::createObject).code, 0);
+    Objects objects;
+    ASSERT_EQ(DAOFinder().findAll("RegisteredProbe", objects, nullptr).code, 0);
+    auto found = own(objects);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    EXPECT_NE(DataStore::registerFactory("bad key", &ProbeDAO::createObject).code, 0);
+}
+
+TEST_F(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
+    ASSERT_EQ(saveProbe(1, 4, 0.5).code, 0);
+    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe')"),
+              (std::vector<std::string>{"id|INTEGER", "Ccount|INTEGER", "Cweight|REAL"}));
+    EXPECT_EQ(query("SELECT typeof(Ccount), typeof(Cweight) FROM T_Probe"),
+              std::vector<std::string>{"integer|real"});
+
+    ProbeDAO wider;
+    wider.withExtra = true;
+    wider.extra = 2.75;
+    ASSERT_EQ(wider.save(0).code, 0);
+    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe') WHERE name = 'Cextra'"),
+              std::vector<std::string>{"Cextra|REAL"});
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->extra, 0.0);  // absent in the older row
+    EXPECT_EQ(found[1]->extra, 2.75);
+}
+
+TEST_F(StoreTest, ValuesReadBackExactly) {
+    std::mt19937_64 random(42);
+    std::vector<double> values = {0.1,
+                                  1.0 / 3,
+                                  1e-310,
+                                  -1e308,
+                                  123456789012345.0,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 200; ++i) {
+        uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) values.push_back(value);
+    }
+    for (double value : values) ASSERT_EQ(saveProbe(0, int32_t(random()), value).code, 0);
+    ASSERT_EQ(saveProbe(0, std::numeric_limits<int32_t>::min(), std::nan("")).code, 0);
+
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(found[i]->weight, values[i]) << i;
+    EXPECT_TRUE(std::isnan(found.back()->weight));
+    EXPECT_EQ(found.back()->count, std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(StoreTest, ClosedStoreFailsEveryDataOperation) {
+    DataStore::close();
+    EXPECT_FALSE(DataStore::isOpen());
+    ProbeDAO probe;
+    probe.ID = 3;
+    for (ResultMsg result : {probe.save(0), probe.delself(0), probe.delAll(0)}) {
+        EXPECT_NE(result.code, 0);
+        EXPECT_NE(result.message.find("not open"), std::string::npos) << result.message;
+    }
+    DAO sentinel;
+    DAO* object = &sentinel;
+    EXPECT_NE(DAOFinder().findByID("ProbeDAO", 3, object).code, 0);
+    EXPECT_EQ(object, &sentinel);
+    Objects objects;
+    EXPECT_NE(DAOFinder().findAll("ProbeDAO", objects, nullptr).code, 0);
+    EXPECT_TRUE(objects.empty());
+    EXPECT_EQ(probe.ID, 3);
+}
+
+TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
+    ASSERT_EQ(saveProbe(1, 11, 1.25).code, 0);
+    ASSERT_EQ(DataStore::open("file:" + path_.string() + "?mode=ro").code, 0);
+
+    ProbeDAO fresh;
+    fresh.count = 99;
+    ResultMsg refused = fresh.save(0);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.message.find("readonly"), std::string::npos) << refused.message;
+    EXPECT_EQ(fresh.ID, 0);
+    EXPECT_NE(saveProbe(1, 12, 0).code, 0);
+    ProbeDAO stored;
+    stored.ID = 1;
+    EXPECT_NE(stored.delself(0).code, 0);
+
+    auto found = findAllProbes();  // reading still works
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 11);
+    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), std::vector<std::string>{"1|11"});
+}
+
+TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
+    const auto junk = path_.string() + ".junk";
+    FILE* file = std::fopen(junk.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not a database, just some text that is long enough to be read\n", file);
+    std::fclose(file);
+    ResultMsg result = DataStore::open(junk);
+    EXPECT_NE(result.code, 0);
+    EXPECT_FALSE(DataStore::isOpen());
+    std::filesystem::remove(junk);
+}
+
+TEST_F(StoreTest, HostileNamesNeverReachSql) {
+    ASSERT_EQ(saveProbe(1, 1, 1).code, 0);
+    HostileTableDAO table;
+    ResultMsg tableResult = table.save(0);
+    EXPECT_NE(tableResult.code, 0);
+    EXPECT_NE(tableResult.message.find("not a plain identifier"), std::string::npos);
+    HostileColumnDAO column;
+    ResultMsg columnResult = column.save(0);
+    EXPECT_NE(columnResult.code, 0);
+    EXPECT_NE(columnResult.message.find("not a plain identifier"), std::string::npos);
+    EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'table'"),
+              std::vector<std::string>{"T_Probe"});
+    EXPECT_EQ(findAllProbes().size(), 1u);
+}
+
+TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
+    for (int32_t id : {1, 2, 3}) ASSERT_EQ(saveProbe(id, id, id).code, 0);
+    ProbeDAO probe;
+    probe.ID = 2;
+    ASSERT_EQ(probe.delself(0).code, 0);
+    EXPECT_EQ(query("SELECT id FROM T_Probe"), (std::vector<std::string>{"1", "3"}));
+
+    probe.count = 8;
+    probe.weight = 0.5;
+    std::map<std::string, std::string> data;
+    ASSERT_EQ(probe.toMapData(data).code, 0);
+    EXPECT_EQ(data, (std::map<std::string, std::string>{
+                        {"Ccount", "8"}, {"Cweight", "0.5"}, {"id", "2"}}));
+    DAO* made = nullptr;
+    ASSERT_EQ(probe.transfromMapData(data, made).code, 0);
+    std::unique_ptr<DAO> owned(made);
+    auto* copy = dynamic_cast<ProbeDAO*>(made);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ID, 2);
+    EXPECT_EQ(copy->count, 8);
+    EXPECT_EQ(copy->weight, 0.5);
+
+    EXPECT_EQ(probe.GetDAOClassName(), "ProbeDAO");
+    EXPECT_NE(probe.getIDM(), nullptr);
+    EXPECT_EQ(probe.getIDM(), ProbeDAO().getIDM());
+    EXPECT_EQ(DAO().getIDM(), nullptr);
+    EXPECT_EQ(DAO().createMapper(), nullptr);
+    EXPECT_NE(DAO().save(0).code, 0);  // no mapper, nothing to store
+
+    ASSERT_EQ(probe.delAll(0).code, 0);
+    EXPECT_TRUE(findAllProbes().empty());
+}
+
+TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DataStore::close();
+        const bool saved =
+            DataStore::open(path_.string()).code == 0 && saveProbe(0, 77, 7.5).code == 0;
+        _exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 77);
+    EXPECT_EQ(found[0]->weight, 7.5);
+}
+
+TEST_F(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
+    constexpr int kThreads = 8, kEach = 25;
+    std::vector<std::vector<int32_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &ids] {
+            for (int i = 0; i < kEach; ++i) {
+                ProbeDAO probe;
+                probe.count = t;
+                if (probe.save(0).code == 0) ids[t].push_back(probe.ID);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<int32_t> distinct;
+    for (auto& list : ids) {
+        EXPECT_EQ(list.size(), size_t(kEach));
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), size_t(kThreads * kEach));
+    EXPECT_EQ(findAllProbes().size(), size_t(kThreads * kEach));
+}
+
+}  // namespace
+}  // namespace QuellarSpace

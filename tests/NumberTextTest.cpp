@@ -1,0 +1,367 @@
+// Number texts of StringHelper, checked against the C library's own formatter and parser.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "stringhelper/StringHelper.h"
+
+using QuellarSpace::StringHelper;
+
+namespace {
+
+std::string printfText(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+double strtodOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(IntegerText, FormatsPlainDecimal) {
+    const struct {
+        int value;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {-1, "-1"},
+                 {7, "7"},
+                 {1000, "1000"},
+                 {2147483647, "2147483647"},
+                 {std::numeric_limits<int>::min(), "-2147483648"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringHelper::int2String(c.value), c.text);
+        EXPECT_EQ(StringHelper::long2String(c.value), c.text);
+        EXPECT_EQ(StringHelper::string2int(c.text), c.value) << c.text;
+    }
+    EXPECT_EQ(StringHelper::long2String(-1099511627776L), "-1099511627776");
+}
+
+TEST(IntegerText, ReadsLeadingNumberAndClampsToBounds) {
+    const struct {
+        std::string text;
+        int value;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"--5", 0},
+        {"42", 42},
+        {"  -17abc", -17},
+        {"+5", 5},
+        {"3.9", 3},
+        {"1e3", 1},
+        {"0x1A", 0},
+        {"007", 7},
+        {"-0", 0},
+        {" \t\n\v\f\r12", 12},
+        {std::string("12\0"
+                     "34",
+                     5),
+         12},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int>::min()},
+        {"2147483648", 2147483647},
+        {"-2147483649", std::numeric_limits<int>::min()},
+        {"4294967296", 2147483647},
+        {"99999999999999999999", 2147483647},
+        {"-99999999999999999999", std::numeric_limits<int>::min()},
+        {"0000000000000000000000000000042", 42},
+        {"-18446744073709551617", std::numeric_limits<int>::min()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringHelper::string2int(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(StringHelper::string2long(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(IntegerText, RandomValuesRoundTrip) {
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        const int value = static_cast<int>(random());
+        const std::string text = StringHelper::int2String(value);
+        ASSERT_EQ(text, std::to_string(value));
+        ASSERT_EQ(StringHelper::long2String(value), text);
+        ASSERT_EQ(StringHelper::string2int(text), value);
+        ASSERT_EQ(StringHelper::string2long(text), value);
+    }
+}
+
+TEST(RealText, FormatsFifteenSignificantDigits) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {1, "1"},
+        {100, "100"},
+        {12.5, "12.5"},
+        {-7.25, "-7.25"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {123456789012345.0, "123456789012345"},
+        {1000000000000000.0, "1e+15"},
+        {1234567890123456.0, "1.23456789012346e+15"},
+        {999999999999999.9, "1e+15"},
+        {1e20, "1e+20"},
+        {1e100, "1e+100"},
+        {0.1 + 0.2, "0.3"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {-1.23456789012346e-308, "-1.23456789012346e-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringHelper::doubleTostring(c.value), c.text);
+    }
+    EXPECT_EQ(StringHelper::stringTodouble("0.3"), 0.3);
+    EXPECT_NE(0.1 + 0.2, 0.3);
+}
+
+TEST(RealText, NotANumberReadsBackAsNotANumber) {
+    for (const double nan :
+         {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+        const std::string text = StringHelper::doubleTostring(nan);
+        EXPECT_EQ(text, printfText("%.15g", nan));
+        EXPECT_TRUE(std::isnan(StringHelper::stringTodouble(text))) << text;
+    }
+}
+
+TEST(RealText, ParsesLikeStrtod) {
+    const double denormMin = std::numeric_limits<double>::denorm_min();
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12.5", 12.5},
+        {" -1e-3xyz", -0.001},
+        {".5", 0.5},
+        {"5.", 5},
+        {"+.5e1", 5},
+        {"1e", 1},
+        {"1e+", 1},
+        {"1,5", 1},
+        {".", 0},
+        {"e5", 0},
+        {"- 1", 0},
+        {" \t\n\v\f\r+12", 12},
+        {std::string("1.5\0"
+                     "e3",
+                     6),
+         1.5},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0},
+        {"4.9e-324", denormMin},
+        {"2.4e-324", 0},
+        {"2.5e-324", denormMin},
+        {"0x1p3", 8},
+        {" -0X1.8P1", -3},
+        {"0x", 0},
+        {"0x.8", 0.5},
+        {"00x1p3", 0},
+        {"0x1p99999", inf},
+        {"inf", inf},
+        {"-Inf", -inf},
+        {"INFINITY", inf},
+        {"infinit", inf},
+        {"179769313486231580793728971405301e276", std::numeric_limits<double>::max()},
+        {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
+    };
+    for (const auto& c : cases) {
+        const double value = StringHelper::stringTodouble(c.text);
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(bits(value), bits(strtodOf(c.text))) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(std::signbit(StringHelper::stringTodouble("-0")));
+    EXPECT_TRUE(std::signbit(StringHelper::stringTodouble("-0x0p0")));
+    for (const char* text : {"nan", "NaN", "-nan", "nan(123)", "NAN(abc)x"}) {
+        EXPECT_TRUE(std::isnan(StringHelper::stringTodouble(text))) << text;
+    }
+}
+
+// Values that stress the conversions: arbitrary bit patterns (NaNs included), subnormals,
+// integers whose fifteenth digit is an exact tie, and neighbours of the powers of ten where the
+// notation switches.
+std::vector<double> awkwardValues() {
+    std::mt19937_64 random(0x5eedf00d);
+    std::vector<double> values;
+    for (int i = 0; i < 60000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    for (int i = 0; i < 10000; ++i) {
+        values.push_back(std::bit_cast<double>(random() & 0x800fffffffffffffULL));
+    }
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    for (int exponent = -330; exponent <= 310; ++exponent) {
+        const double power = std::pow(10.0, exponent);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(std::nextafter(power, inf));
+        for (int i = 0; i < 20; ++i) {
+            values.push_back(unit(random) * power);
+        }
+    }
+    std::uniform_int_distribution<std::int64_t> tie(100000000000000, 999999999999999);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(static_cast<double>(tie(random) * 10 + 5));
+    }
+    return values;
+}
+
+TEST(RealText, FormatsAsPrintfForAwkwardValues) {
+    for (const double value : awkwardValues()) {
+        ASSERT_EQ(StringHelper::doubleTostring(value), printfText("%.15g", value))
+            << printfText("%a", value);
+    }
+}
+
+TEST(RealText, ParsesAsStrtodForGeneratedTexts) {
+    std::mt19937 random(77);
+    const char* const formats[] = {"%.15g", "%.17g", "%a", "%.3e", "%.40f"};
+    const char* const prefixes[] = {"", " ", "\t\n ", "+", "-", " -", "\v+"};
+    const char* const signs[] = {"", "+", "-"};
+    const char* const suffixes[] = {"",  "x",  "e",   "e+", "E-", ",5",
+                                    ".", ".5", "abc", " 1", "p3", "e5x"};
+    auto pick = [&random](const auto& options) { return options[random() % std::size(options)]; };
+    // Stops at the first mismatch rather than flooding the output.
+    auto same = [](const std::string& text) {
+        const std::uint64_t ours = bits(StringHelper::stringTodouble(text));
+        const std::uint64_t theirs = bits(strtodOf(text));
+        EXPECT_EQ(ours, theirs) << '"' << text << '"';
+        return ours == theirs;
+    };
+
+    for (const double value : awkwardValues()) {
+        std::string number = printfText(pick(formats), std::fabs(value));
+        if (!same(pick(prefixes) + number + pick(suffixes))) {
+            return;
+        }
+    }
+    // Hand-made decimal texts: long digit runs, missing parts and exponents out of range.
+    std::uniform_int_distribution<int> exponent(-420, 420);
+    for (int i = 0; i < 30000; ++i) {
+        std::string text = pick(prefixes);
+        const int integerDigits = static_cast<int>(random() % 30);
+        const int fractionDigits = static_cast<int>(random() % 30);
+        for (int d = 0; d < integerDigits; ++d) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 4 != 0) {
+            text += '.';
+        }
+        for (int d = 0; d < fractionDigits; ++d) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 2 != 0) {
+            text += random() % 2 != 0 ? "e" : "E";
+            text += pick(signs);
+            text += std::to_string(std::abs(exponent(random)));
+        }
+        if (!same(text + pick(suffixes))) {
+            return;
+        }
+    }
+    for (const char* word : {"inf", "infinity", "nan", "nan(0x7ff)", "infin", "na"}) {
+        for (int i = 0; i < 20; ++i) {
+            std::string text = word;
+            for (char& c : text) {
+                if (random() % 2 != 0) {
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+            }
+            if (!same(pick(prefixes) + text + pick(suffixes))) {
+                return;
+            }
+        }
+    }
+}
+
+// A host may change the process's number conventions; each test puts the classic ones back.
+class HostConventions : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        std::locale::global(std::locale::classic());
+        std::setlocale(LC_ALL, "C");
+        std::fesetround(FE_TONEAREST);
+    }
+
+    static bool haveGermanLocale() {
+        try {
+            std::locale probe("de_DE.UTF-8");
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }
+};
+
+std::string streamText(double value) {
+    std::ostringstream stream;
+    stream.precision(15);
+    stream << value;
+    return stream.str();
+}
+
+TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
+    if (!haveGermanLocale()) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    // A named global locale also becomes the C locale, which strtod reads.
+    std::locale::global(std::locale("de_DE.UTF-8"));
+    EXPECT_EQ(StringHelper::doubleTostring(12.5), "12,5");
+    for (const double value : {0.1, -7.25, 1234567.5, 1e-05, 1e+20, -0.0}) {
+        EXPECT_EQ(StringHelper::doubleTostring(value), streamText(value));
+    }
+    EXPECT_EQ(StringHelper::stringTodouble("12,5"), 12.5);
+    EXPECT_EQ(StringHelper::stringTodouble("1.5"), 1.0);
+    EXPECT_EQ(StringHelper::int2String(1234567), "1234567");
+    EXPECT_EQ(StringHelper::string2int("1.234"), 1);
+}
+
+TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    }
+    for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5"}) {
+        EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text))) << text;
+    }
+    EXPECT_EQ(StringHelper::stringTodouble("1.5"), 1.0);
+    // The text follows the C++ global locale, still the classic one.
+    EXPECT_EQ(StringHelper::doubleTostring(12.5), "12.5");
+}
+
+TEST_F(HostConventions, RoundingModeIsFollowed) {
+    ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+    const volatile double third = 1.0 / 3;
+    EXPECT_EQ(StringHelper::doubleTostring(third), "0.333333333333334");
+    EXPECT_EQ(StringHelper::doubleTostring(third), printfText("%.15g", third));
+    const double parsed = StringHelper::stringTodouble("0.3");
+    EXPECT_EQ(bits(parsed), bits(strtodOf("0.3")));
+    EXPECT_GT(parsed, 0.3);
+}
+
+}  // namespace
