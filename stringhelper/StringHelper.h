@@ -113,6 +113,26 @@ class TEVRA_GREVIK_API StringHelper {
     static std::string HexToStr(const std::string& hex);
 
     // ---- Time stamps, dates, identifiers and path types ----
+    // All times are local. Y, M, D, h, m, s: digits of year (four), month, day, hour (24-hour
+    // clock), minute and second (two each); f: the milliseconds in plain decimal, one to three
+    // digits.
+
+    // The current time by `type`: 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, 3 YYYYMMDD,
+    // 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds in plain decimal run
+    // together ("5742" at 09:05:07.042), 7 YYYY-MM-DD hh:mm:ss.f; any other YYYY-MM-DD hh:mm:ss.
+    // The milliseconds are read after the rest, so across a second's end they belong to the next.
+    static std::string currTimeStr(int type);
+    // The date YYYYMMDD that is `days` times 86400 seconds from now (negative for the past).
+    static std::string dateTo(int days);
+    // A new random identifier "XXXXXXXX-XXXX-4xxx-YXXX-XXXXXXXXXXXX", its third group in lowercase,
+    // also written to standard output as the line "guid: " and the identifier. When the system
+    // gives none, writes "create guid error" to standard error and returns "error".
+    static std::string createGUID();
+    // 0 for a directory, 1 for a regular file, -1 for anything else (device, pipe, socket), -2 when
+    // the path's status cannot be read; the path is read up to its first zero byte. Writes one
+    // line to standard output: "it's a directory", "it's a file", "not file not directory" or
+    // "error, doesn't exist".
+    static int pathType(std::string path);
 };
 
 }  // namespace QuellarSpace
