@@ -6,7 +6,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../.."
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+# Wine's server outlives the program for a moment; let it finish with the prefix first.
+trap 'WINEPREFIX="$work/prefix" "$wineserver" -w 2>/dev/null || true; rm -rf "$work"' EXIT
 
 x86_64-w64-mingw32-gcc -O2 -Wall -o "$work/dump936.exe" "$here/dump936.c"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
