@@ -144,6 +144,17 @@ std::string utf8ToMultiByte(const char* text) {
             ++i;
             continue;
         }
+        // Chinese text is mostly well-formed three-byte sequences.
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && isContinuation(in[i + 1]) &&
+            isContinuation(in[i + 2])) {
+            const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
+                                static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                out = putCp936(out, cp);
+                i += 3;
+                continue;
+            }
+        }
         // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD; a
         // sequence that the end of the text (its zero included) cuts short is one U+FFFD for all
         // that is left; the first continuation byte is taken even when it makes the sequence
