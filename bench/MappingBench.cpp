@@ -30,8 +30,8 @@ void BM_ToRecordFromRecord(benchmark::State& state) {
     BasicDataDAO data = fullySet();
     std::unique_ptr<BasicDataMapper> mapper(static_cast<BasicDataMapper*>(data.createMapper()));
     RowRecord record;
-    record.colName[79] = "id";
-    record.colValue[79] = "1";
+    record.colName[79] = std::string("id");
+    record.colValue[79] = std::string("1");
     for (auto _ : state) {
         mapper->toRecord(record, &data);
         std::unique_ptr<DAO> back(mapper->fromRecord(record));
