@@ -22,13 +22,18 @@ std::string StringHelper::GBKToUTF8(const std::string& gbk) {
     return sys::multiByteToUtf8(gbk.c_str());
 }
 
-void StringHelper::GBKToUTF8(char*& text) { overwrite(text, sys::multiByteToUtf8(text)); }
+// A null pointer names no text: there is nothing to convert.
+void StringHelper::GBKToUTF8(char*& text) {
+    if (text != nullptr) overwrite(text, sys::multiByteToUtf8(text));
+}
 
 std::string StringHelper::UTF8ToGBK(const std::string& utf8) {
     return sys::utf8ToMultiByte(utf8.c_str());
 }
 
-void StringHelper::UTF8ToGBK(char*& text) { overwrite(text, sys::utf8ToMultiByte(text)); }
+void StringHelper::UTF8ToGBK(char*& text) {
+    if (text != nullptr) overwrite(text, sys::utf8ToMultiByte(text));
+}
 
 std::string StringHelper::StringToHex(const std::string& data) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -121,8 +121,9 @@ TEST(CodePage, Utf8ToGbkSubstitutes) {
         {"\xE0\x80\x80", "??"},        // overlong: E0 80 is one, the last 80 another
         {"\xED\xA0\x80", "??"},        // an encoded surrogate likewise
         {"\xF4\x90\x80\x80", "???"},   // above U+10FFFF likewise
-        {"A\xC3", "A?"},               // a sequence the end of the text cuts short...
-        {"\xF0\x41", "?"},             // ...swallows what is left, as on Windows
+        {"A\xC3", "A?"},               // a sequence the end of the text cuts short
+        {"\xF0\x41", "?A"},            // a truncated sequence never swallows a valid byte
+        {"\xF0\x9F\x98", "?"},         // one U+FFFD for a sequence cut short by the end
         {"\xF0\x9F\x98\x80", "??"},    // U+1F600: each surrogate half is a "?"
         {"\xEF\xBF\xBD", "?"},         // U+FFFD itself
         {"\xE0\xB8\x81", "?"},         // U+0E01, not in code page 936
@@ -187,6 +188,12 @@ TEST(CodePage, InPlaceFormsLeaveTheRestOfTheBuffer) {
         // Between the new zero and the end of the old text, the old bytes stay.
         for (std::size_t i = c.out.size() + 1; i <= c.in.size(); ++i)
             EXPECT_EQ(buffer[i], c.in.c_str()[i]) << i;
+    }
+    // A null pointer names no text and is left alone.
+    for (const Case& c : cases) {
+        char* none = nullptr;
+        c.convert(none);
+        EXPECT_EQ(none, nullptr);
     }
 }
 

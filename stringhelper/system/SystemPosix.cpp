@@ -155,19 +155,17 @@ std::string utf8ToMultiByte(const char* text) {
                 continue;
             }
         }
-        // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD; a
-        // sequence that the end of the text (its zero included) cuts short is one U+FFFD for all
-        // that is left; the first continuation byte is taken even when it makes the sequence
-        // overlong, a surrogate or too large; a later byte that is no continuation ends it.
+        // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD;
+        // the first continuation byte is taken even when it makes the sequence overlong, a
+        // surrogate or too large; a later byte that is no continuation, or the end of the text,
+        // ends the sequence as one U+FFFD, and that byte is read again on its own. (The converter
+        // under Wine lets a sequence that the end cuts short swallow every byte left, valid ones
+        // included; that loses text, so it is not copied.)
         const int followers = utf8Followers(b);
         ++i;
         if (followers == 0) {
             out = putCp936(out, kReplacement);
             continue;
-        }
-        if (i + static_cast<std::size_t>(followers) > n + 1) {
-            out = putCp936(out, kReplacement);
-            break;
         }
         const unsigned char c1 = in[i];  // may be the terminating zero, which is no continuation
         if (!isContinuation(c1)) {
