@@ -1,6 +1,7 @@
 // DAO, subDBDAO and subDBMapper of the stand-in common data library.
 #include "platform/DAO.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Mapper.h"
@@ -21,41 +22,53 @@ Mapper* DAO::createMapper() { return nullptr; }
 InstanceDataManager* DAO::getIDM() { return nullptr; }
 std::string DAO::GetDAOClassName() { return standin::classKeyOf(*this); }
 
-ResultMsg DAO::save(int flag) {
+namespace {
+
+// Fills `record` from `object` through the mapper of its class.
+ResultMsg recordOf(DAO& object, RowRecord& record) {
     standin::MapperEntry entry;
-    ResultMsg result = standin::mapperOf(*this, entry);
+    ResultMsg result = standin::mapperOf(object, entry);
     if (result.code != 0) return result;
-    auto record = std::make_unique<RowRecord>();
-    if (entry.mapper->toRecord(*record, this) != 0) {
-        return standin::failure("the mapper of class '" + GetDAOClassName() +
+    if (entry.mapper->toRecord(record, &object) != 0) {
+        return standin::failure("the mapper of class '" + object.GetDAOClassName() +
                                 "' refused the object");
     }
+    return result;
+}
+
+// The table of `object`'s class.
+ResultMsg tableOf(DAO& object, std::string& table) {
+    standin::MapperEntry entry;
+    ResultMsg result = standin::mapperOf(object, entry);
+    table = entry.tableName;
+    return result;
+}
+
+}  // namespace
+
+ResultMsg DAO::save(int flag) {
+    auto record = std::make_unique<RowRecord>();
+    ResultMsg result = recordOf(*this, *record);
+    if (result.code != 0) return result;
     return standin::storeRow(*record, ID, flag != 0);
 }
 
 ResultMsg DAO::delself(int /*flag*/) {
-    standin::MapperEntry entry;
-    ResultMsg result = standin::mapperOf(*this, entry);
-    if (result.code != 0) return result;
-    return standin::deleteRows(entry.tableName, ID);
+    std::string table;
+    ResultMsg result = tableOf(*this, table);
+    return result.code != 0 ? result : standin::deleteRows(table, ID);
 }
 
 ResultMsg DAO::delAll(int /*flag*/) {
-    standin::MapperEntry entry;
-    ResultMsg result = standin::mapperOf(*this, entry);
-    if (result.code != 0) return result;
-    return standin::deleteRows(entry.tableName, std::nullopt);
+    std::string table;
+    ResultMsg result = tableOf(*this, table);
+    return result.code != 0 ? result : standin::deleteRows(table, std::nullopt);
 }
 
 ResultMsg DAO::toMapData(std::map<std::string, std::string>& data) {
-    standin::MapperEntry entry;
-    ResultMsg result = standin::mapperOf(*this, entry);
-    if (result.code != 0) return result;
     auto record = std::make_unique<RowRecord>();
-    if (entry.mapper->toRecord(*record, this) != 0) {
-        return standin::failure("the mapper of class '" + GetDAOClassName() +
-                                "' refused the object");
-    }
+    ResultMsg result = recordOf(*this, *record);
+    if (result.code != 0) return result;
     const int count = std::min(std::max(record->colCount, 0), RowRecord::kCapacity);
     for (int i = 0; i < count; ++i) data[record->colName[i]] = record->colValue[i];
     data["id"] = std::to_string(ID);

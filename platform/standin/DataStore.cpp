@@ -242,8 +242,12 @@ ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
     return ok("stored row " + std::to_string(id) + " of " + record.tableName);
 }
 
-ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
-                   std::vector<RowRecord>& rows) {
+namespace {
+
+// Runs `work` on the open connection, under its lock, for an existing table named by a plain
+// identifier; a missing table gives `none` without running it.
+template <typename Work>
+ResultMsg onTable(const std::string& table, const char* none, Work work) {
     if (!isPlainIdentifier(table)) {
         return failure("refused table name '" + table + "': not a plain identifier");
     }
@@ -252,49 +256,53 @@ ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
     if (c.db == nullptr) return notOpen();
     bool exists = false;
     if (!tableExists(c.db, table, exists)) return dbError(c.db, "cannot read the schema");
-    if (!exists) return ok("found 0 rows");
-    std::string sql = "SELECT * FROM " + quoted(table);
-    if (id) sql += " WHERE \"id\" = ?1";
-    sql += " ORDER BY \"id\"";
-    Statement s(c.db, sql);
-    if (!s.prepared()) return dbError(c.db, "cannot read " + table);
-    if (id) sqlite3_bind_int(s.get(), 1, *id);
-    const int columns = std::min(sqlite3_column_count(s.get()), RowRecord::kCapacity);
-    int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        RowRecord& record = rows.emplace_back();
-        record.tableName = table;
-        int slot = 0;
-        for (int i = 0; i < columns; ++i) {
-            if (sqlite3_column_type(s.get(), i) == SQLITE_NULL) continue;
-            record.colName[slot] = sqlite3_column_name(s.get(), i);
-            record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), i));
-            record.colValue[slot] = valueText(s.get(), i);
-            ++slot;
+    if (!exists) return ok(none);
+    return work(c.db);
+}
+
+}  // namespace
+
+ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
+                   std::vector<RowRecord>& rows) {
+    return onTable(table, "found 0 rows", [&](sqlite3* db) {
+        std::string sql = "SELECT * FROM " + quoted(table);
+        if (id) sql += " WHERE \"id\" = ?1";
+        sql += " ORDER BY \"id\"";
+        Statement s(db, sql);
+        if (!s.prepared()) return dbError(db, "cannot read " + table);
+        if (id) sqlite3_bind_int(s.get(), 1, *id);
+        const int columns = std::min(sqlite3_column_count(s.get()), RowRecord::kCapacity);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            RowRecord& record = rows.emplace_back();
+            record.tableName = table;
+            int slot = 0;
+            for (int i = 0; i < columns; ++i) {
+                if (sqlite3_column_type(s.get(), i) == SQLITE_NULL) continue;
+                record.colName[slot] = sqlite3_column_name(s.get(), i);
+                record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), i));
+                record.colValue[slot] = valueText(s.get(), i);
+                ++slot;
+            }
+            record.colCount = slot;
         }
-        record.colCount = slot;
-    }
-    if (rc != SQLITE_DONE) return dbError(c.db, "cannot read " + table);
-    return ok("found " + std::to_string(rows.size()) + " rows");
+        if (rc != SQLITE_DONE) return dbError(db, "cannot read " + table);
+        return ok("found " + std::to_string(rows.size()) + " rows");
+    });
 }
 
 ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) {
-    if (!isPlainIdentifier(table)) {
-        return failure("refused table name '" + table + "': not a plain identifier");
-    }
-    Connection& c = connection();
-    std::lock_guard lock(c.mutex);
-    if (c.db == nullptr) return notOpen();
-    bool exists = false;
-    if (!tableExists(c.db, table, exists)) return dbError(c.db, "cannot read the schema");
-    if (!exists) return ok("deleted 0 rows");
-    std::string sql = "DELETE FROM " + quoted(table);
-    if (id) sql += " WHERE \"id\" = ?1";
-    Statement s(c.db, sql);
-    if (!s.prepared()) return dbError(c.db, "cannot delete from " + table);
-    if (id) sqlite3_bind_int(s.get(), 1, *id);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) return dbError(c.db, "cannot delete from " + table);
-    return ok("deleted " + std::to_string(sqlite3_changes(c.db)) + " rows");
+    return onTable(table, "deleted 0 rows", [&](sqlite3* db) {
+        std::string sql = "DELETE FROM " + quoted(table);
+        if (id) sql += " WHERE \"id\" = ?1";
+        Statement s(db, sql);
+        if (!s.prepared()) return dbError(db, "cannot delete from " + table);
+        if (id) sqlite3_bind_int(s.get(), 1, *id);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            return dbError(db, "cannot delete from " + table);
+        }
+        return ok("deleted " + std::to_string(sqlite3_changes(db)) + " rows");
+    });
 }
 
 }  // namespace QuellarSpace::standin
