@@ -15,6 +15,7 @@ passed=0
 failed=0
 db="$work/ship.db"
 input=/dev/null
+as=() # a command that runs grevik as another user
 
 state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
 
@@ -26,7 +27,7 @@ check() {
     shift # --
     local before after output code
     before=$(state "$db")
-    output=$("$grevik" --db "$db" "$@" <"$input" 2>&1)
+    output=$("${as[@]}" "$grevik" --db "$db" "$@" <"$input" 2>&1)
     code=$?
     after=$(state "$db")
     local problems=()
@@ -181,12 +182,24 @@ db="$work/ship.db"
 check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
 check 1 "attempt to write a readonly database"  -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
+# File modes stop only users other than root: the write-protected file is tried by another user.
+chmod a-w "$db"
 if [ "$(id -u)" -ne 0 ]; then
-    # File modes stop only users other than root.
-    chmod a-w "$db"
-    check 1 "readonly database"                 -- set LPP=5
-    chmod u+w "$db"
+    as=()
+elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    chmod a+rx "$work"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    as=(skip)
 fi
+if [ "${as[0]:-}" != skip ]; then
+    check 1 "attempt to write a readonly database" -- set LPP=5
+    check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
+else
+    echo "skipped: the write-protected file (no way to run as another user)"
+fi
+as=()
+chmod u+w "$db"
 
 # ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
 mkdir here && cd here
