@@ -3,9 +3,13 @@
 // The fast paths (std::to_chars, std::from_chars) are taken only where their results equal those
 // of the stream and of strtod: under the classic conventions and the default rounding mode.
 // Anything else goes to the stream or to strtod, which read the conventions in force.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cfenv>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +53,92 @@ std::string decimalText(Integer value) {
     return std::string(buffer, result.ptr);
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// Powers of ten up to 10^22, exact in 128 bits.
+constexpr std::array<Uint128, 23> kPowersOfTen = [] {
+    std::array<Uint128, 23> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+// "%.15g" of a finite positive value from 1e-8 to below 1e15, the range of a hull's particulars,
+// in exact integer arithmetic: value = m * 2^-s, so value * 10^k = m * 10^k / 2^s, whose integer
+// part and remainder give the 15 digits and the rounding (to nearest, ties to even) with no error.
+// Returns the end of the text, or nullptr outside that range.
+char* fifteenDigits(double value, char* out) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const int biased = int(bits >> 52);  // the sign bit is clear
+    // value = mantissa * 2^-shift with a 53-bit mantissa; value lies in [2^(e-1), 2^e).
+    const int binaryExponent = biased - 1022;
+    if (binaryExponent < -26 || binaryExponent > 50) return nullptr;
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 53 - binaryExponent;  // from 3 to 79
+    constexpr uint64_t kLow = 100000000000000, kHigh = 1000000000000000;
+
+    // First guess of the decimal exponent from the binary one, then corrected exactly.
+    int decimalExponent = ((binaryExponent - 1) * 78913) >> 18;  // floor((e - 1) * log10(2))
+    uint64_t digits = 0;
+    Uint128 remainder = 0;
+    for (;;) {
+        const int k = 14 - decimalExponent;
+        if (k < 0 || k > 22) return nullptr;
+        const Uint128 scaled = Uint128(mantissa) * kPowersOfTen[size_t(k)];
+        digits = uint64_t(scaled >> shift);
+        remainder = scaled & ((Uint128(1) << shift) - 1);
+        if (digits < kLow) {
+            --decimalExponent;
+        } else if (digits >= kHigh) {
+            ++decimalExponent;
+        } else {
+            break;
+        }
+    }
+    const Uint128 half = Uint128(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (digits & 1))) ++digits;
+    if (digits == kHigh) {
+        digits = kLow;
+        ++decimalExponent;
+    }
+
+    char text[16];
+    std::to_chars(text, text + 15, digits);
+    int significant = 15;
+    while (significant > 1 && text[significant - 1] == '0') --significant;
+
+    if (decimalExponent < -4 || decimalExponent > 14) {  // d.ddde-XX
+        *out++ = text[0];
+        if (significant > 1) {
+            *out++ = '.';
+            out = std::copy(text + 1, text + significant, out);
+        }
+        *out++ = 'e';
+        *out++ = decimalExponent < 0 ? '-' : '+';
+        const int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
+        *out++ = char('0' + magnitude / 10);
+        *out++ = char('0' + magnitude % 10);
+        return out;
+    }
+    if (decimalExponent < 0) {  // 0.000ddd
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -decimalExponent - 1, '0');
+        return std::copy(text, text + significant, out);
+    }
+    const int whole = decimalExponent + 1;  // ddd.ddd
+    out = std::copy(text, text + whole, out);
+    if (significant > whole) {
+        *out++ = '.';
+        out = std::copy(text + whole, text + significant, out);
+    }
+    return out;
+}
+#else
+char* fifteenDigits(double, char*) { return nullptr; }
+#endif
+
 }  // namespace
 
 std::string StringHelper::int2String(int value) { return decimalText(value); }
@@ -59,9 +149,16 @@ std::string StringHelper::doubleTostring(double value) {
     if (streamIsClassic() && roundsToNearest()) {
         // At most 22 characters: "-1.23456789012346e-308".
         char buffer[32];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-        return std::string(buffer, result.ptr);
+        char* out = buffer;
+        if (std::signbit(value)) *out++ = '-';
+        char* end =
+            std::isfinite(value) && value != 0 ? fifteenDigits(std::fabs(value), out) : nullptr;
+        if (end == nullptr) {
+            end =
+                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15)
+                    .ptr;
+        }
+        return std::string(buffer, end);
     }
     // A host-set locale may bring its own decimal point and grouping; the whole text is kept,
     // even where a locale groups digits with a space.

@@ -88,7 +88,51 @@ class TEVRA_GREVIK_API StringHelper {
 
     // ---- GBK and UTF-8, hex ----
 
+    // GBK is the system's multibyte code page, code page 936 where the system has none of its
+    // own. The four conversions read their argument up to its first zero byte and never fail:
+    // malformed input and characters the target lacks come out as U+FFFD in UTF-8 and "?" in GBK,
+    // exactly as the Windows converters give them.
+
+    // The GBK text `gbk` in UTF-8.
+    static std::string GBKToUTF8(const std::string& gbk);
+    // Rewrites the zero-terminated GBK text at `text` as UTF-8: the converted bytes and one zero
+    // over the start of the buffer, the rest of it untouched. The buffer must have room; UTF-8
+    // takes three bytes for a two-byte Chinese character. The pointer itself is not changed.
+    static void GBKToUTF8(char*& text);
+    // The UTF-8 text `utf8` in GBK.
+    static std::string UTF8ToGBK(const std::string& utf8);
+    // Rewrites the zero-terminated UTF-8 text at `text` as GBK, as GBKToUTF8(char*&) does; GBK is
+    // never longer than the UTF-8 it comes from.
+    static void UTF8ToGBK(char*& text);
+    // Every byte of `data`, zero bytes included, as two uppercase hex digits. Also writes the
+    // digits and an end of line to standard output and flushes it.
+    static std::string StringToHex(const std::string& data);
+    // The bytes that `hex` spells, one per group of two characters (the last group may be one):
+    // each group read as strtol reads base 16 (white space, a sign, either case; no digit reads
+    // as 0), its low eight bits kept.
+    static std::string HexToStr(const std::string& hex);
+
     // ---- Time stamps, dates, identifiers and path types ----
+    // All times are local. Y, M, D, h, m, s: digits of year (four), month, day, hour (24-hour
+    // clock), minute and second (two each); f: the milliseconds in plain decimal, one to three
+    // digits.
+
+    // The current time by `type`: 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, 3 YYYYMMDD,
+    // 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds in plain decimal run
+    // together ("5742" at 09:05:07.042), 7 YYYY-MM-DD hh:mm:ss.f; any other YYYY-MM-DD hh:mm:ss.
+    // The milliseconds are read after the rest, so across a second's end they belong to the next.
+    static std::string currTimeStr(int type);
+    // The date YYYYMMDD that is `days` times 86400 seconds from now (negative for the past).
+    static std::string dateTo(int days);
+    // A new random identifier "XXXXXXXX-XXXX-4xxx-YXXX-XXXXXXXXXXXX", its third group in lowercase,
+    // also written to standard output as the line "guid: " and the identifier. When the system
+    // gives none, writes "create guid error" to standard error and returns "error".
+    static std::string createGUID();
+    // 0 for a directory, 1 for a regular file, -1 for anything else (device, pipe, socket), -2 when
+    // the path's status cannot be read; the path is read up to its first zero byte. Writes one
+    // line to standard output: "it's a directory", "it's a file", "not file not directory" or
+    // "error, doesn't exist".
+    static int pathType(std::string path);
 };
 
 }  // namespace QuellarSpace

@@ -1,5 +1,6 @@
 // Row mapping of the basic-data record, on row records built by hand.
 #include <memory>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
 #include "basicdata/BasicDataMapper.h"
+#include "stringhelper/StringHelper.h"
 
 namespace QuellarSpace {
 namespace {
@@ -163,6 +165,31 @@ TEST_F(MapperTest, FindValueScansAllSlotsLowestFirst) {
     EXPECT_EQ(BasicDataMapper::findValue(record_, "id"), "9");
     EXPECT_EQ(BasicDataMapper::findValue(record_, "CZf_4"), "");
     EXPECT_EQ(BasicDataMapper::findValue(record_, ""), "");  // unnamed slots hold empty values
+}
+
+TEST_F(MapperTest, FromRecordReadsWhatFindValueFinds) {
+    // Records shuffled at random: names of the table, "id", near misses and gaps, some twice.
+    std::mt19937 random(2024);
+    std::vector<std::string> names{"id", "ID", "", "CLPP_1 ", "clpp_1", "CZf_4"};
+    for (const BasicDataColumn& column : kBasicDataColumns) names.emplace_back(column.name);
+    std::uniform_int_distribution<size_t> pick(0, names.size() - 1);
+    for (int round = 0; round < 300; ++round) {
+        RowRecord record;
+        for (int slot = 0; slot < RowRecord::kCapacity; ++slot) {
+            record.colName[slot] = names[pick(random)];
+            record.colValue[slot] = std::to_string(round * 100 + slot) + ".5";
+        }
+        auto data = read(record);
+        EXPECT_EQ(data->ID, StringHelper::string2int(BasicDataMapper::findValue(record, "id")));
+        for (const BasicDataColumn& column : kBasicDataColumns) {
+            const std::string text = BasicDataMapper::findValue(record, std::string(column.name));
+            if (column.real) {
+                ASSERT_EQ(data.get()->*column.real, StringHelper::stringTodouble(text));
+            } else {
+                ASSERT_EQ(data.get()->*column.integer, StringHelper::string2int(text));
+            }
+        }
+    }
 }
 
 TEST_F(MapperTest, FullRecordRoundTripsThroughTexts) {

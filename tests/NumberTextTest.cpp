@@ -228,6 +228,17 @@ std::vector<double> awkwardValues() {
     std::uniform_int_distribution<std::int64_t> tie(100000000000000, 999999999999999);
     for (int i = 0; i < 2000; ++i) {
         values.push_back(static_cast<double>(tie(random) * 10 + 5));
+        values.push_back(static_cast<double>(tie(random)) + 0.5);  // exact tie below 1e15
+    }
+    // The span of a hull's particulars, where the formatter has a path of its own: values
+    // spread evenly in magnitude, and decimals of a few digits as people type them.
+    std::uniform_real_distribution<double> magnitude(-9.5, 15.5);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(std::pow(10.0, magnitude(random)));
+    }
+    std::uniform_int_distribution<std::int64_t> typed(1, 99999999);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(typed(random)) / std::pow(10.0, i % 9));
     }
     return values;
 }

@@ -1,0 +1,66 @@
+// One toRecord plus one fromRecord of a fully set basic-data record: the cost the mapper adds to
+// every save and to every found record.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "basicdata/BasicDataColumns.h"
+#include "basicdata/BasicDataDAO.h"
+#include "basicdata/BasicDataMapper.h"
+
+namespace {
+
+using namespace QuellarSpace;
+
+BasicDataDAO fullySet() {
+    BasicDataDAO data;
+    int n = 0;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        ++n;
+        if (column.real) {
+            data.*column.real = 1000.0 / (n * 7.0 + 0.123);
+        } else {
+            data.*column.integer = n * 12345;
+        }
+    }
+    return data;
+}
+
+void BM_ToRecordFromRecord(benchmark::State& state) {
+    BasicDataDAO data = fullySet();
+    std::unique_ptr<BasicDataMapper> mapper(static_cast<BasicDataMapper*>(data.createMapper()));
+    RowRecord record;
+    record.colName[79] = std::string("id");
+    record.colValue[79] = std::string("1");
+    for (auto _ : state) {
+        mapper->toRecord(record, &data);
+        std::unique_ptr<DAO> back(mapper->fromRecord(record));
+        benchmark::DoNotOptimize(back.get());
+    }
+}
+BENCHMARK(BM_ToRecordFromRecord);
+
+void BM_ToRecord(benchmark::State& state) {
+    BasicDataDAO data = fullySet();
+    std::unique_ptr<BasicDataMapper> mapper(static_cast<BasicDataMapper*>(data.createMapper()));
+    RowRecord record;
+    for (auto _ : state) {
+        mapper->toRecord(record, &data);
+        benchmark::DoNotOptimize(record.colValue[0].data());
+    }
+}
+BENCHMARK(BM_ToRecord);
+
+void BM_FromRecord(benchmark::State& state) {
+    BasicDataDAO data = fullySet();
+    std::unique_ptr<BasicDataMapper> mapper(static_cast<BasicDataMapper*>(data.createMapper()));
+    RowRecord record;
+    mapper->toRecord(record, &data);
+    for (auto _ : state) {
+        std::unique_ptr<DAO> back(mapper->fromRecord(record));
+        benchmark::DoNotOptimize(back.get());
+    }
+}
+BENCHMARK(BM_FromRecord);
+
+}  // namespace

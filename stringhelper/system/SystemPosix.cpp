@@ -1,0 +1,249 @@
+// POSIX side of the system layer. This system has no multibyte code page of its own, so code
+// page 936 stands in, converted with the Windows API's own tables (Cp936Table.inc) and its rules
+// for malformed input, so that a text converts exactly as it does on Windows.
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "stringhelper/system/System.h"
+
+namespace QuellarSpace::sys {
+
+namespace {
+
+#include "stringhelper/system/Cp936Table.inc"
+
+constexpr char kDefaultChar = '?';
+constexpr char32_t kReplacement = 0xFFFD;
+
+// UTF-16 unit to code page 936: a double-byte code (>= 0x8140), a single byte (< 0x100), or 0
+// for a unit that gives the default character.
+struct EncodeTable {
+    std::uint16_t code[0x10000];
+};
+
+constexpr EncodeTable buildEncodeTable() {
+    EncodeTable t{};
+    for (int b = 1; b < 256; ++b)
+        if (kCp936Single[b] != 0) t.code[kCp936Single[b]] = static_cast<std::uint16_t>(b);
+    for (int lead = 0; lead < 126; ++lead)
+        for (int trail = 0; trail < 192; ++trail) {
+            const std::uint16_t unit = kCp936Double[lead * 192 + trail];
+            if (unit != 0)
+                t.code[unit] = static_cast<std::uint16_t>((lead + 0x81) << 8 | (trail + 0x40));
+        }
+    for (const Cp936BestFit& fit : kCp936BestFit) t.code[fit.unit] = fit.code;
+    return t;
+}
+
+constexpr EncodeTable kEncode = buildEncodeTable();
+
+inline char* putUtf8(char* out, std::uint32_t unit) {
+    if (unit < 0x80) {
+        *out++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        *out++ = static_cast<char>(0xC0 | unit >> 6);
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | unit >> 12);
+        *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return out;
+}
+
+inline char* putCp936(char* out, char32_t cp) {
+    if (cp > 0xFFFF) {
+        // Each half of the surrogate pair is a unit that code page 936 lacks.
+        *out++ = kDefaultChar;
+        *out++ = kDefaultChar;
+        return out;
+    }
+    const std::uint16_t code = kEncode.code[cp];
+    if (code == 0) {
+        *out++ = kDefaultChar;
+    } else if (code < 0x100) {
+        *out++ = static_cast<char>(code);
+    } else {
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
+// Number of continuation bytes that a lead byte announces, 0 for a byte that starts nothing.
+inline int utf8Followers(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return 1;
+    if (b >= 0xE0 && b <= 0xEF) return 2;
+    if (b >= 0xF0 && b <= 0xF4) return 3;
+    return 0;
+}
+
+inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string multiByteToUtf8(const char* text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = std::strlen(text);
+    // A pair never grows by more than half and ASCII not at all; only the single bytes 0x80 and
+    // 0xFF triple, so when one comes and the room left could fall short, room for three bytes
+    // per remaining byte is made.
+    std::string result(n + n / 2 + 3, '\0');
+    char* out = result.data();
+    char* limit = out + result.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::uint16_t unit = kCp936Single[b];
+        if (unit != 0) {
+            ++i;
+            const std::size_t rest = n - i;
+            if (static_cast<std::size_t>(limit - out) < 3 + rest + rest / 2 + 1) {
+                const std::size_t used = static_cast<std::size_t>(out - result.data());
+                result.resize(used + 3 + 3 * rest);
+                out = result.data() + used;
+                limit = result.data() + result.size();
+            }
+        } else if (i + 1 == n) {
+            // A lead byte before the terminating zero stands alone; the zero still ends the text.
+            unit = kDefaultChar;
+            ++i;
+        } else {
+            // A lead byte always takes the next byte with it, also when the pair is unassigned.
+            const unsigned char trail = in[i + 1];
+            unit = trail >= 0x40 ? kCp936Double[(b - 0x81) * 192 + (trail - 0x40)] : 0;
+            if (unit == 0) unit = kDefaultChar;
+            i += 2;
+        }
+        out = putUtf8(out, unit);
+    }
+    result.resize(static_cast<std::size_t>(out - result.data()));
+    return result;
+}
+
+std::string utf8ToMultiByte(const char* text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = std::strlen(text);
+    // No UTF-8 sequence, malformed or not, gives more bytes in code page 936 than it has.
+    std::string result(n, '\0');
+    char* out = result.data();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Chinese text is mostly well-formed three-byte sequences.
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && isContinuation(in[i + 1]) &&
+            isContinuation(in[i + 2])) {
+            const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
+                                static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                out = putCp936(out, cp);
+                i += 3;
+                continue;
+            }
+        }
+        // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD; a
+        // sequence that the end of the text (its zero included) cuts short is one U+FFFD for all
+        // that is left; the first continuation byte is taken even when it makes the sequence
+        // overlong, a surrogate or too large; a later byte that is no continuation ends it.
+        const int followers = utf8Followers(b);
+        ++i;
+        if (followers == 0) {
+            out = putCp936(out, kReplacement);
+            continue;
+        }
+        if (i + static_cast<std::size_t>(followers) > n + 1) {
+            out = putCp936(out, kReplacement);
+            break;
+        }
+        const unsigned char c1 = in[i];  // may be the terminating zero, which is no continuation
+        if (!isContinuation(c1)) {
+            out = putCp936(out, kReplacement);
+            continue;
+        }
+        ++i;
+        if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) ||
+            (b == 0xF4 && c1 >= 0x90)) {
+            out = putCp936(out, kReplacement);
+            continue;
+        }
+        char32_t cp = static_cast<char32_t>(b & (0x3F >> followers)) << 6 | (c1 & 0x3F);
+        bool complete = true;
+        for (int k = 1; k < followers; ++k) {
+            const unsigned char c = in[i];
+            if (!isContinuation(c)) {
+                complete = false;
+                break;
+            }
+            cp = cp << 6 | (c & 0x3F);
+            ++i;
+        }
+        out = putCp936(out, complete ? cp : kReplacement);
+    }
+    result.resize(static_cast<std::size_t>(out - result.data()));
+    return result;
+}
+
+bool createGuid(Guid& guid) {
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t r = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    std::memcpy(&guid.data1, bytes, 4);
+    std::memcpy(&guid.data2, bytes + 4, 2);
+    std::memcpy(&guid.data3, bytes + 6, 2);
+    std::memcpy(guid.data4, bytes + 8, 8);
+    // Version 4 (random) and the RFC 4122 variant, as the Windows generator marks them.
+    guid.data3 = static_cast<std::uint16_t>((guid.data3 & 0x0FFF) | 0x4000);
+    guid.data4[0] = static_cast<std::uint8_t>((guid.data4[0] & 0x3F) | 0x80);
+    return true;
+}
+
+std::int64_t currentSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec);
+}
+
+bool localTime(std::int64_t seconds, std::tm& out) {
+    const time_t t = static_cast<time_t>(seconds);
+    return localtime_r(&t, &out) != nullptr;
+}
+
+LocalClock localClock() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local{};
+    const time_t t = ts.tv_sec;
+    localtime_r(&t, &local);
+    return {local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+PathKind pathKind(const char* path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return PathKind::Missing;
+    if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+    if (S_ISREG(st.st_mode)) return PathKind::Regular;
+    return PathKind::Other;
+}
+
+}  // namespace QuellarSpace::sys

@@ -1,0 +1,240 @@
+// GBK <-> UTF-8 conversions and hex, through the exported interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "stringhelper/StringHelper.h"
+
+using QuellarSpace::StringHelper;
+
+namespace {
+
+std::string hexOf(const std::string& s) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// Every double-byte code that Windows assigns in code page 936: lead 0x81-0xFE, trail
+// 0x40-0x7E and 0x80-0xFE.
+std::vector<std::string> allDoubleByteCodes() {
+    std::vector<std::string> codes;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    return codes;
+}
+
+// One UTF-8 character of the Basic Multilingual Plane other than U+FFFD, well formed.
+bool isOneBmpCharacter(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (s.size() == 2) return p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80;
+    if (s.size() != 3 || s == "\xEF\xBF\xBD") return false;
+    if (p[0] < 0xE0 || p[0] > 0xEF || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+    const unsigned cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+TEST(CodePage, EveryDoubleByteCodeSurvivesTheRoundTrip) {
+    const std::vector<std::string> codes = allDoubleByteCodes();
+    ASSERT_EQ(codes.size(), 23940u);
+    std::set<std::string> seen;
+    std::string all;
+    for (const std::string& code : codes) {
+        const std::string utf8 = StringHelper::GBKToUTF8(code);
+        ASSERT_TRUE(isOneBmpCharacter(utf8)) << hexOf(code);
+        ASSERT_EQ(StringHelper::UTF8ToGBK(utf8), code);
+        seen.insert(utf8);
+        all += code;
+    }
+    EXPECT_EQ(seen.size(), codes.size()) << "two codes share a character";
+    EXPECT_EQ(StringHelper::UTF8ToGBK(StringHelper::GBKToUTF8(all)), all);
+}
+
+struct Pair {
+    const char* gbk;
+    const char* utf8;
+};
+
+// Code page 936 as the Windows converters have it, both ways.
+TEST(CodePage, KnownCharactersConvertBothWays) {
+    const Pair pairs[] = {
+        {"\x80", "\xE2\x82\xAC"},                    // U+20AC, a single byte
+        {"\xFF", "\xEF\xA3\xB5"},                    // U+F8F5, a single byte
+        {"\xD6\xD0", "\xE4\xB8\xAD"},                // U+4E2D
+        {"\xB0\xA1", "\xE5\x95\x8A"},                // U+554A, the first GB2312 character
+        {"\xA1\xA4", "\xC2\xB7"},                    // U+00B7, two bytes in UTF-8
+        {"\xAA\xA1", "\xEE\x80\x80"},                // U+E000, the first user-defined code
+        {"\xA2\xE3", "\xEE\x9D\xAC"},                // U+E76C, unassigned code to private use
+        {"\xFE\x50", "\xEE\xA0\x95"},                // U+E815
+        {"\xFE\x4F", "\xEF\xA8\xA9"},                // U+FA29
+        {"ship \xB4\xAC 1", "ship \xE8\x88\xB9 1"},  // U+8239 among ASCII
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(StringHelper::GBKToUTF8(p.gbk), p.utf8) << p.utf8;
+        EXPECT_EQ(StringHelper::UTF8ToGBK(p.utf8), p.gbk) << p.utf8;
+    }
+}
+
+// WideCharToMultiByte without flags maps some characters to a near one that does not map back.
+TEST(CodePage, BestFitCharactersGoOneWay) {
+    EXPECT_EQ(StringHelper::UTF8ToGBK("\xC2\xA5"), "\xA3\xA4");  // U+00A5 as U+FFE5
+    EXPECT_EQ(StringHelper::GBKToUTF8("\xA3\xA4"), "\xEF\xBF\xA5");
+    EXPECT_EQ(StringHelper::UTF8ToGBK("\xC2\xAA"), "a");         // U+00AA
+    EXPECT_EQ(StringHelper::UTF8ToGBK("\xC3\x80"), "\xA8\xA4");  // U+00C0 as U+00E0
+}
+
+TEST(CodePage, AsciiEmptyAndEmbeddedZero) {
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+    EXPECT_EQ(StringHelper::GBKToUTF8(ascii), ascii);
+    EXPECT_EQ(StringHelper::UTF8ToGBK(ascii), ascii);
+    EXPECT_EQ(StringHelper::GBKToUTF8(""), "");
+    EXPECT_EQ(StringHelper::UTF8ToGBK(""), "");
+    const std::string gbk("\xD6\xD0\0\xD6\xD0", 5);
+    EXPECT_EQ(StringHelper::GBKToUTF8(gbk), "\xE4\xB8\xAD");
+    const std::string utf8("a\xE4\xB8\xAD\0b", 6);
+    EXPECT_EQ(StringHelper::UTF8ToGBK(utf8), "a\xD6\xD0");
+}
+
+struct Substitution {
+    const char* in;
+    const char* out;
+};
+
+// Malformed UTF-8 gives U+FFFD, and U+FFFD and characters code page 936 lacks give "?". How many
+// bytes one U+FFFD covers follows MultiByteToWideChar(CP_UTF8) byte for byte.
+TEST(CodePage, Utf8ToGbkSubstitutes) {
+    const Substitution cases[] = {
+        {"\x80", "?"},  // a lone continuation byte
+        {"a\xBF\x62", "a?b"},
+        {"\xC0\xAF", "??"},            // C0 starts nothing
+        {"\xF5\x80\x80\x80", "????"},  // nor does F5
+        {"\xE4\xB8\x41", "?A"},        // cut short before a non-continuation
+        {"\xE0\x80\x80", "??"},        // overlong: E0 80 is one, the last 80 another
+        {"\xED\xA0\x80", "??"},        // an encoded surrogate likewise
+        {"\xF4\x90\x80\x80", "???"},   // above U+10FFFF likewise
+        {"A\xC3", "A?"},               // a sequence the end of the text cuts short...
+        {"\xF0\x41", "?"},             // ...swallows what is left, as on Windows
+        {"\xF0\x9F\x98\x80", "??"},    // U+1F600: each surrogate half is a "?"
+        {"\xEF\xBF\xBD", "?"},         // U+FFFD itself
+        {"\xE0\xB8\x81", "?"},         // U+0E01, not in code page 936
+        {"x\xE4\xB8\xAD\xFF\xE4\xB8\xAD", "x\xD6\xD0?\xD6\xD0"},
+    };
+    for (const Substitution& c : cases)
+        EXPECT_EQ(StringHelper::UTF8ToGBK(c.in), c.out) << hexOf(c.in);
+}
+
+TEST(CodePage, GbkToUtf8Substitutes) {
+    const Substitution cases[] = {
+        {"\x81", "?"},  // a lead byte before the end stands alone
+        {"A\xFE", "A?"},
+        {"\x81\x30\x41", "?A"},  // an unassigned pair is one "?", both bytes taken
+        {"\x81\x7F", "?"},
+        {"\xA1\xFF\x42", "?B"},
+        {"\xD6\xD0\x81\x20\xD6\xD0", "\xE4\xB8\xAD?\xE4\xB8\xAD"},
+    };
+    for (const Substitution& c : cases)
+        EXPECT_EQ(StringHelper::GBKToUTF8(c.in), c.out) << hexOf(c.in);
+}
+
+// The single bytes 0x80 and 0xFF triple in UTF-8, far more than a pair grows.
+TEST(CodePage, LongTextsOfEveryRatio) {
+    const std::string euros(3000, '\x80');
+    std::string chinese, chineseUtf8;
+    for (int i = 0; i < 3000; ++i) {
+        chinese += "\xD6\xD0";
+        chineseUtf8 += "\xE4\xB8\xAD";
+    }
+    std::string eurosUtf8;
+    for (int i = 0; i < 3000; ++i) eurosUtf8 += "\xE2\x82\xAC";
+    EXPECT_EQ(StringHelper::GBKToUTF8(euros + chinese), eurosUtf8 + chineseUtf8);
+    EXPECT_EQ(StringHelper::GBKToUTF8(chinese + euros + "\xFF"),
+              chineseUtf8 + eurosUtf8 + "\xEF\xA3\xB5");
+    EXPECT_EQ(StringHelper::UTF8ToGBK(eurosUtf8 + chineseUtf8), euros + chinese);
+}
+
+// The in-place forms write the converted bytes and one zero, nothing beyond.
+TEST(CodePage, InPlaceFormsLeaveTheRestOfTheBuffer) {
+    struct Case {
+        void (*convert)(char*&);
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {&StringHelper::GBKToUTF8, "a\xD6\xD0\x80", "a\xE4\xB8\xAD\xE2\x82\xAC"},
+        {&StringHelper::UTF8ToGBK, "a\xE4\xB8\xAD\xE2\x82\xAC", "a\xD6\xD0\x80"},
+        {&StringHelper::GBKToUTF8, "", ""},
+        {&StringHelper::UTF8ToGBK, "", ""},
+        {&StringHelper::UTF8ToGBK, "\xF0\x9F\x98\x80", "??"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        std::memcpy(buffer, c.in.c_str(), c.in.size() + 1);
+        char* text = buffer;
+        c.convert(text);
+        EXPECT_EQ(text, buffer);
+        EXPECT_EQ(std::string(buffer), c.out);
+        for (std::size_t i = std::max(c.in.size(), c.out.size()) + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], '#') << i;
+        // Between the new zero and the end of the old text, the old bytes stay.
+        for (std::size_t i = c.out.size() + 1; i <= c.in.size(); ++i)
+            EXPECT_EQ(buffer[i], c.in.c_str()[i]) << i;
+    }
+}
+
+TEST(Hex, StringToHexWritesItsLine) {
+    const Substitution cases[] = {{"", ""}, {"A", "41"}, {"\x01\xAB\xFF", "01ABFF"}};
+    for (const Substitution& c : cases) {
+        testing::internal::CaptureStdout();
+        const std::string hex = StringHelper::StringToHex(c.in);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.out) + "\n");
+        EXPECT_EQ(hex, c.out);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(StringHelper::StringToHex(std::string("\0\xFFz", 3)), "00FF7A");
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Hex, HexToStrReadsGroupsAsStrtol) {
+    struct Case {
+        std::string hex, bytes;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ABC", "\xAB\x0C"},
+        {"abCd", "\xAB\xCD"},
+        {"7", "\x07"},
+        {"zz", std::string(1, '\0')},  // no digit
+        {"  ", std::string(1, '\0')},
+        {"+g", std::string(1, '\0')},  // a sign and no digit
+        {"1z", "\x01"},                // a digit and a non-digit
+        {" 5", "\x05"},
+        {"\t9", "\x09"},
+        {"-F", "\xF1"},  // -15 in eight bits
+        {"+F", "\x0F"},
+        {"-0", std::string(1, '\0')},
+        {"0041FF", std::string("\0\x41\xFF", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StringHelper::HexToStr(c.hex), c.bytes) << c.hex;
+}
+
+TEST(Hex, HexToStrUndoesStringToHex) {
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    testing::internal::CaptureStdout();
+    const std::string hex = StringHelper::StringToHex(every);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hex.size(), 512u);
+    EXPECT_EQ(hex.find_first_of("abcdef"), std::string::npos);
+    EXPECT_EQ(StringHelper::HexToStr(hex), every);
+}
+
+}  // namespace

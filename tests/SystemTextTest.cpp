@@ -1,0 +1,393 @@
+// Time stamps, dates, identifiers and path types, through the exported interface.
+//
+// The clock is the operating system's, read through clock_gettime. This program defines its own
+// clock_gettime, which the library binds to in place of the C library's, so that a test can set
+// the instant that the library reads; unset, it asks the kernel.
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stringhelper/StringHelper.h"
+
+using QuellarSpace::StringHelper;
+using namespace std::chrono;
+
+namespace {
+
+// Instants that the next readings of the real-time clock give, the last one for all after it.
+std::vector<timespec> gFakeClock;
+std::size_t gFakeReads = 0;
+
+}  // namespace
+
+extern "C" int clock_gettime(clockid_t id, timespec* ts) noexcept {
+    if (id == CLOCK_REALTIME && !gFakeClock.empty()) {
+        *ts = gFakeClock[std::min(gFakeReads++, gFakeClock.size() - 1)];
+        return 0;
+    }
+    return static_cast<int>(syscall(SYS_clock_gettime, id, ts));
+}
+
+namespace {
+
+timespec at(sys_days day, milliseconds timeOfDay) {
+    const auto ms = (day + timeOfDay).time_since_epoch() / 1ms;
+    return {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+}
+
+class SystemText : public testing::Test {
+  protected:
+    void SetUp() override { useZone("UTC0"); }
+    void TearDown() override {
+        fake({});
+        if (savedTz_.empty())
+            unsetenv("TZ");
+        else
+            setenv("TZ", savedTz_.c_str(), 1);
+        tzset();
+    }
+    static void useZone(const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    static void fake(std::vector<timespec> readings) {
+        gFakeClock = std::move(readings);
+        gFakeReads = 0;
+    }
+
+  private:
+    std::string savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
+};
+
+// ---- currTimeStr ----
+
+struct Layout {
+    int type;
+    const char* text;
+};
+
+TEST_F(SystemText, CurrTimeStrLayouts) {
+    struct Instant {
+        timespec when;
+        std::vector<Layout> layouts;
+    };
+    const Instant instants[] = {
+        {at(sys_days{2024y / February / 29}, 9h + 5min + 7s + 42ms),
+         {{1, "20240229090507"},
+          {2, "2024-02-29-09-05-07"},
+          {3, "20240229"},
+          {4, "240229090507"},
+          {5, "0229090507"},
+          {6, "5742"},
+          {7, "2024-02-29 09:05:07.42"},
+          {0, "2024-02-29 09:05:07"},
+          {-1, "2024-02-29 09:05:07"},
+          {8, "2024-02-29 09:05:07"},
+          {INT_MIN, "2024-02-29 09:05:07"}}},
+        {at(sys_days{2030y / January / 1}, 0ms), {{6, "000"}, {7, "2030-01-01 00:00:00.0"}}},
+        {at(sys_days{2031y / December / 31}, 23h + 59min + 59s + 999ms),
+         {{1, "20311231235959"},
+          {4, "311231235959"},
+          {6, "5959999"},
+          {7, "2031-12-31 23:59:59.999"}}},
+    };
+    for (const Instant& instant : instants)
+        for (const Layout& layout : instant.layouts) {
+            fake({instant.when});
+            EXPECT_EQ(StringHelper::currTimeStr(layout.type), layout.text) << layout.type;
+        }
+}
+
+TEST_F(SystemText, CurrTimeStrIsLocalTime) {
+    useZone("XYZ-8");  // eight hours east of UTC
+    fake({at(sys_days{2024y / December / 31}, 20h + 30min)});
+    EXPECT_EQ(StringHelper::currTimeStr(0), "2025-01-01 04:30:00");
+    // Nepal's clock is 45 minutes off the hour; the minute of type 6 is the local one too.
+    useZone("NPT-5:45");
+    fake({at(sys_days{2024y / June / 1}, 10h + 3s + 5ms)});
+    EXPECT_EQ(StringHelper::currTimeStr(6), "4535");
+}
+
+// The milliseconds are a second reading of the clock, after the base text.
+TEST_F(SystemText, CurrTimeStrMillisecondsComeFromTheLaterReading) {
+    const sys_days day{2024y / May / 6};
+    fake({at(day, 12h + 999ms), at(day, 12h + 1s + 3ms)});
+    EXPECT_EQ(StringHelper::currTimeStr(7), "2024-05-06 12:00:00.3");
+}
+
+// Each layout from the instant `t1` of the first reading and `t2` of the second, in UTC.
+std::string expectedLayout(int type, sys_time<milliseconds> t1, sys_time<milliseconds> t2) {
+    const auto day1 = floor<days>(t1);
+    const year_month_day ymd{day1};
+    const hh_mm_ss hms{floor<seconds>(t1 - day1)};
+    const hh_mm_ss hms2{t2 - floor<days>(t2)};
+    char b[64];
+    const int y = int(ymd.year()), mo = int(unsigned(ymd.month())), d = int(unsigned(ymd.day()));
+    const int h = int(hms.hours().count()), mi = int(hms.minutes().count()),
+              s = int(hms.seconds().count());
+    const int ms2 = int(hms2.subseconds().count());
+    switch (type) {
+        case 1:
+            std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, s);
+            break;
+        case 2:
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d-%02d-%02d-%02d", y, mo, d, h, mi, s);
+            break;
+        case 3:
+            std::snprintf(b, sizeof b, "%04d%02d%02d", y, mo, d);
+            break;
+        case 4:
+            std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d%02d", y % 100, mo, d, h, mi, s);
+            break;
+        case 5:
+            std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d", mo, d, h, mi, s);
+            break;
+        case 6:
+            std::snprintf(b, sizeof b, "%d%d%d", int(hms2.minutes().count()),
+                          int(hms2.seconds().count()), ms2);
+            break;
+        case 7:
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d.%d", y, mo, d, h, mi, s, ms2);
+            break;
+        default:
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    }
+    return b;
+}
+
+TEST_F(SystemText, CurrTimeStrFollowsTheRealClock) {
+    for (int type : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        const auto before = floor<milliseconds>(system_clock::now());
+        const std::string text = StringHelper::currTimeStr(type);
+        const auto after = floor<milliseconds>(system_clock::now());
+        ASSERT_LT(after - before, 2s) << "the clock jumped";
+        std::set<std::string> possible;
+        for (auto t1 = before; t1 <= after; t1 += 1ms)
+            for (auto t2 = t1; t2 <= after; t2 += 1ms)
+                possible.insert(expectedLayout(type, t1, t2));
+        EXPECT_TRUE(possible.count(text))
+            << type << ": " << text << ", expected e.g. " << *possible.begin();
+    }
+}
+
+// ---- dateTo ----
+
+TEST_F(SystemText, DateToCountsDaysFromNow) {
+    struct Case {
+        sys_days today;
+        int days;
+        const char* date;
+    };
+    const Case cases[] = {
+        {2024y / June / 15, 0, "20240615"},
+        {2024y / January / 31, 1, "20240201"},
+        {2024y / May / 1, -1, "20240430"},
+        {2023y / December / 31, 1, "20240101"},
+        {2024y / January / 1, -1, "20231231"},
+        {2024y / February / 28, 1, "20240229"},
+        {2024y / February / 28, 2, "20240301"},
+        {2024y / March / 1, -1, "20240229"},
+        {2023y / February / 28, 1, "20230301"},
+        {2100y / February / 28, 1, "21000301"},
+        {2024y / January / 1, -19723, "19700101"},
+        {2024y / January / 1, 24855, "20920119"},
+        // Past the 32-bit product of days and 86400.
+        {2024y / January / 1, 24856, "20920120"},
+        {2024y / January / 1, 100000, "22971016"},
+    };
+    for (const Case& c : cases) {
+        fake({at(c.today, 12h)});
+        EXPECT_EQ(StringHelper::dateTo(c.days), c.date) << c.days;
+    }
+}
+
+// The offset counts seconds: across the start of summer time, shortly before midnight, the day
+// after tomorrow comes out.
+TEST_F(SystemText, DateToAddsSecondsNotCalendarDays) {
+    useZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    fake({at(sys_days{2024y / March / 30}, 22h + 30min)});  // 23:30 local
+    EXPECT_EQ(StringHelper::dateTo(0), "20240330");
+    EXPECT_EQ(StringHelper::dateTo(1), "20240401");
+}
+
+TEST_F(SystemText, DateToZeroIsTodayOnTheRealClock) {
+    auto date = [](system_clock::time_point t) {
+        const year_month_day ymd{floor<days>(t)};
+        char b[16];
+        std::snprintf(b, sizeof b, "%04d%02u%02u", int(ymd.year()), unsigned(ymd.month()),
+                      unsigned(ymd.day()));
+        return std::string(b);
+    };
+    const std::string before = date(system_clock::now());
+    const std::string today = StringHelper::dateTo(0);
+    const std::string after = date(system_clock::now());
+    EXPECT_TRUE(today == before || today == after) << today;
+    EXPECT_EQ(StringHelper::dateTo(1), date(system_clock::now() + days{1}));
+}
+
+// ---- createGUID ----
+
+bool isHex(char c, bool lower) {
+    return (c >= '0' && c <= '9') || (lower ? (c >= 'a' && c <= 'f') : (c >= 'A' && c <= 'F'));
+}
+
+TEST_F(SystemText, CreateGuidShapeCaseAndUniqueness) {
+    constexpr int kCount = 2000;
+    std::vector<std::string> ids;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < kCount; ++i) ids.push_back(StringHelper::createGUID());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    std::string expectedOut;
+    bool lowerSeen = false, upperSeen = false;
+    for (const std::string& id : ids) {
+        expectedOut += "guid: " + id + "\n";
+        ASSERT_EQ(id.size(), 36u) << id;
+        for (std::size_t i = 0; i < id.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                ASSERT_EQ(id[i], '-') << id;
+                continue;
+            }
+            const bool third = i > 13 && i < 18;
+            ASSERT_TRUE(isHex(id[i], third)) << id;
+            lowerSeen |= third && id[i] >= 'a';
+            upperSeen |= !third && id[i] >= 'A';
+        }
+        EXPECT_EQ(id[14], '4') << "version " << id;
+        EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos) << "variant " << id;
+    }
+    EXPECT_TRUE(lowerSeen);
+    EXPECT_TRUE(upperSeen);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(out, expectedOut);
+}
+
+std::string readAll(int fd) {
+    std::string s;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+// A child process in which getrandom fails (a seccomp filter answers it with ENOSYS).
+TEST_F(SystemText, CreateGuidReportsAFailingSource) {
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getrandom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(2);
+        const std::string id = StringHelper::createGUID();
+        std::fflush(nullptr);
+        _exit(id == "error" ? 0 : 1);
+    }
+    close(out[1]);
+    close(err[1]);
+    const std::string stdoutText = readAll(out[0]);
+    const std::string stderrText = readAll(err[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no seccomp filters here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "createGUID did not return \"error\"";
+    EXPECT_EQ(stderrText, "create guid error\n");
+    EXPECT_EQ(stdoutText, "");
+}
+
+// ---- pathType ----
+
+class PathType : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pathtype-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::FILE* f = std::fopen((dir_ + "/file").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("x", f);
+        std::fclose(f);
+        ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socket_, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = dir_ + "/socket";
+        ASSERT_LT(path.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+    void TearDown() override {
+        if (socket_ >= 0) close(socket_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string dir_;
+    int socket_ = -1;
+};
+
+TEST_F(PathType, KindsAndLines) {
+    struct Case {
+        std::string path;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {dir_, 0, "it's a directory\n"},
+        {dir_ + "/", 0, "it's a directory\n"},
+        {dir_ + "/file", 1, "it's a file\n"},
+        {dir_ + "/missing", -2, "error, doesn't exist\n"},
+        {dir_ + "/file/below", -2, "error, doesn't exist\n"},
+        {"", -2, "error, doesn't exist\n"},
+        {"/dev/null", -1, "not file not directory\n"},
+        {dir_ + "/socket", -1, "not file not directory\n"},
+        {dir_ + "/fifo", -1, "not file not directory\n"},
+        {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int code = StringHelper::pathType(c.path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, c.code) << c.path;
+        EXPECT_EQ(out, c.line) << c.path;
+    }
+}
+
+}  // namespace
