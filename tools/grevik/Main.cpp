@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,15 +14,19 @@
 
 #include "Fields.h"
 #include "RecordText.h"
+#include "Text.h"
 #include "platform/DataStore.h"
+#include "stringhelper/StringHelper.h"
 
 namespace {
 
 using grevik::BasicDataDAO;
 using grevik::Changes;
 using grevik::InputError;
+using grevik::TextMode;
 using QuellarSpace::DataStore;
 using QuellarSpace::ResultMsg;
+using QuellarSpace::StringHelper;
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
@@ -136,6 +141,49 @@ std::string readInput(const std::string& file) {
     return content;
 }
 
+// Holds back what the library writes to std::cout while it lives (the echo of StringToHex, the
+// "guid: " line of createGUID), so that the tool writes its results once, through out().
+class HeldBack {
+  public:
+    HeldBack() : out_(std::cout.rdbuf()), saved_(std::cout.rdbuf(&null_)) {}
+    ~HeldBack() { std::cout.rdbuf(saved_); }
+    HeldBack(const HeldBack&) = delete;
+    HeldBack& operator=(const HeldBack&) = delete;
+    std::ostream& out() { return out_; }
+
+  private:
+    struct NullBuffer : std::streambuf {
+        int overflow(int c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    };
+    NullBuffer null_;
+    std::ostream out_;
+    std::streambuf* saved_;
+};
+
+void filterText(const std::string& file, TextMode mode) {
+    const std::string source = file == "-" ? "standard input" : "'" + file + "'";
+    std::ifstream stream;
+    std::istream* in = &std::cin;
+    if (file != "-") {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(file, ignored)) {
+            throw Failure(kFailed, "cannot read " + source + ": it is a directory");
+        }
+        stream.open(file, std::ios::binary);
+        if (!stream) throw Failure(kFailed, "cannot read " + source + ": " + std::strerror(errno));
+        in = &stream;
+    }
+    HeldBack held;
+    try {
+        grevik::convertText(*in, held.out(), mode);
+    } catch (const InputError& error) {
+        throw Failure(kFailed, source + ": " + error.what());
+    }
+    if (in->bad()) throw Failure(kFailed, "cannot read " + source);
+    held.out().flush();
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"Looks at and changes the ship's basic data stored in an SQLite file.", "grevik"};
     app.footer(kExitStatus);
@@ -173,6 +221,46 @@ int run(int argc, char** argv) {
     exportCmd->add_flag("--csv", exportCsvFlag, "As a CSV header and line")->excludes(jsonOption);
 
     CLI::App* columns = app.add_subcommand("columns", "List the members, columns and types");
+
+    CLI::App* text = app.add_subcommand(
+        "text", "Convert text between GBK and UTF-8, or bytes to hex and back, line by line");
+    text->require_subcommand(1);
+    std::string textFile = "-";
+    const struct {
+        const char* name;
+        const char* description;
+        TextMode mode;
+    } filters[] = {
+        {"to-utf8", "GBK text to UTF-8", TextMode::toUtf8},
+        {"to-gbk", "UTF-8 text to GBK (characters GBK lacks become ?)", TextMode::toGbk},
+        {"hex", "Each line's bytes as uppercase hex digits, one line per line", TextMode::hex},
+        {"unhex", "Each line of hex digits back to its bytes and a line feed", TextMode::unhex},
+    };
+    std::vector<std::pair<CLI::App*, TextMode>> filterCommands;
+    for (const auto& filter : filters) {
+        CLI::App* command = text->add_subcommand(filter.name, filter.description);
+        command->add_option("FILE", textFile, "The file to read; standard input when none or -");
+        filterCommands.emplace_back(command, filter.mode);
+    }
+
+    CLI::App* guid = app.add_subcommand("guid", "Print a new globally unique identifier");
+    CLI::App* now = app.add_subcommand("now", "Print the local time");
+    int layout = 0;
+    now->add_option("--layout", layout,
+                    "0 YYYY-MM-DD hh:mm:ss (default), 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, "
+                    "3 YYYYMMDD, 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds "
+                    "run together, 7 YYYY-MM-DD hh:mm:ss.f (f: milliseconds)")
+        ->check(CLI::Range(0, 7));
+    CLI::App* date = app.add_subcommand("date", "Print the local date YYYYMMDD some days from now");
+    int days = 0;
+    date->add_option("--days", days, "Days times 86400 seconds from now, negative for the past")
+        ->check(CLI::Range(-24855, 24855));
+    CLI::App* pathType = app.add_subcommand(
+        "path-type",
+        "Say whether a path is a directory or a file (status 1 when it is neither "
+        "there nor readable)");
+    std::string typedPath;
+    pathType->add_option("PATH", typedPath, "The path to look at")->required();
 
     try {
         app.parse(argc, argv);
@@ -225,6 +313,24 @@ int run(int argc, char** argv) {
         std::cout << (exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record));
     } else if (columns->parsed()) {
         std::cout << grevik::columnTable();
+    } else if (text->parsed()) {
+        for (const auto& [command, mode] : filterCommands) {
+            if (command->parsed()) filterText(textFile, mode);
+        }
+    } else if (guid->parsed()) {
+        HeldBack held;
+        const std::string identifier = StringHelper::createGUID();
+        if (identifier == "error") throw Failure(kFailed, "the system gave no identifier");
+        held.out() << identifier << "\n";
+    } else if (now->parsed()) {
+        std::cout << StringHelper::currTimeStr(layout) << "\n";
+    } else if (date->parsed()) {
+        const std::string day = StringHelper::dateTo(days);
+        if (day.empty()) throw Failure(kFailed, "no local date for that day");
+        std::cout << day << "\n";
+    } else if (pathType->parsed()) {
+        // The library writes its own line saying what it found.
+        return StringHelper::pathType(typedPath) == -2 ? kFailed : 0;
     }
     return 0;
 }
