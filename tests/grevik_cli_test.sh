@@ -167,6 +167,9 @@ done
 input=malformed.json
 check 1 "standard input: JSON: parse error"     -- import -
 input=/dev/null
+# Into a store that holds a record, import replaces it.
+check 0 "ID 1" change                           -- import first.csv
+expect "import keeps one record" [ "$(records)" = 1 ]
 
 # ---- Files that are not databases, empty stores, read-only use ----------------------------------
 db="$work/notes.txt"
