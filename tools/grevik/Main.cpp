@@ -185,7 +185,9 @@ void filterText(const std::string& file, TextMode mode) {
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"Looks at and changes the ship's basic data stored in an SQLite file.", "grevik"};
+    CLI::App app{
+        "Looks at and changes the ship's basic data stored in an SQLite file, and converts text.",
+        "grevik"};
     app.footer(kExitStatus);
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
