@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds the library and runs its main job: saving and finding the ship's basic data in an SQLite
-# file. Runs the example host program twice on build/basicdata.db; the second run finds the record
-# that the first one saved, and the table still holds one record.
+# Builds the library and its grevik tool and runs the main job, a short session on the ship's basic
+# data in the SQLite file build/basicdata.db: set some particulars, show them, set again, show the
+# record, and count the stored records (one: a save replaces the record stored before).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target grevik_example >/dev/null
+cmake --build build -j "$(nproc)" --target grevik >/dev/null
 db=build/basicdata.db
 rm -f "$db"
-./build/tools/grevik_example "$db"
-./build/tools/grevik_example "$db"
+grevik() {
+    echo "\$ grevik $*"
+    ./build/tools/grevik --db "$db" "$@"
+}
+grevik set LPP=182.5 MouldedBreadth=32.26 MouldedDepth=18.2 DesignDraught=11.5 BilgeKeel=1
+grevik show
+grevik set CLPP_1=190.25 DesignSpeed=14.5 FreeboardType=2
+grevik show
 echo "records in T_BasicData_1: $(sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1')"

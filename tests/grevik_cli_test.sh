@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# End-to-end checks of the grevik tool through its built binary, on databases in a temporary
+# folder. Each check runs one command line and wants its exit status and a fragment of its output
+# (standard output and error together); unless it is marked as a change, the database file must
+# be byte for byte as it was before (or still absent).
+#
+#   grevik_cli_test.sh PATH-TO-GREVIK
+set -uo pipefail
+grevik=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0
+failed=0
+db="$work/ship.db"
+input=/dev/null
+as=() # a command that runs grevik as another user
+
+state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
+
+# check STATUS FRAGMENT [change] -- ARGS...   (FRAGMENT "re:..." is an extended regex)
+check() {
+    local status="$1" fragment="$2" change=no
+    shift 2
+    if [ "$1" = change ]; then change=yes; shift; fi
+    shift # --
+    local before after output code
+    before=$(state "$db")
+    output=$("${as[@]}" "$grevik" --db "$db" "$@" <"$input" 2>&1)
+    code=$?
+    after=$(state "$db")
+    local problems=()
+    [ "$code" -eq "$status" ] || problems+=("exit status $code, wanted $status")
+    if [[ "$fragment" == re:* ]]; then
+        grep -Eq -- "${fragment#re:}" <<<"$output" || problems+=("no match for /${fragment#re:}/")
+    else
+        grep -Fq -- "$fragment" <<<"$output" || problems+=("no '$fragment' in the output")
+    fi
+    if [ "$change" = no ] && [ "$before" != "$after" ]; then problems+=("the database changed"); fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL: grevik %s\n' "$*"
+        printf '      %s\n' "${problems[@]}"
+        sed 's/^/      | /' <<<"$output"
+    fi
+}
+
+# expect DESCRIPTION COMMAND...: a plain assertion outside the table.
+expect() {
+    local what="$1"
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
+}
+
+same() { [ -s "$1" ] && cmp -s "$1" "$2"; }
+records() { sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1'; }
+
+# ---- No database yet: reading creates none, and bad input never creates one ----------------
+check 1 "no database at"                        -- show
+check 1 "no database at"                        -- export --csv
+check 1 "no database at"                        -- --read-only set LPP=1
+check 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPQ=1
+check 2 "is not a number"                       -- set LPP=12.5 Zf=abc
+
+# ---- Usage, help and version ------------------------------------------------------------------
+check 2 "A subcommand is required"              --
+check 2 "frob"                                  -- show frob
+check 2 "--nonsense"                            -- show --nonsense
+check 2 "excludes"                              -- export --json --csv
+check 2 "expected NAME=VALUE, got 'LPP'"        -- set LPP
+check 2 "NAME=VALUE is required"                -- set
+check 2 "FILE is required"                      -- import
+check 0 're:^grevik [0-9]+\.[0-9]+\.[0-9]+$'    -- --version
+for command in "" show set import export columns text guid now date path-type; do
+    check 0 "2 usage error"                     -- $command --help
+done
+check 0 "re:^FreeboardType +CFreeboardType_1 +integer$" -- columns
+check 0 "re:^Zf +CZf_49 +real$"                 -- columns
+
+# ---- set and show -----------------------------------------------------------------------------
+check 0 "ID 1" change                           -- set LPP=182.5 MouldedBreadth=32.26 BilgeKeel=1
+check 0 "re:^LPP +CLPP_1 +real +182\.5$"        -- show
+check 0 "re:^BilgeKeel +CBilgeKeel_1 +integer +1$" -- show
+check 0 "re:^ID +1$"                            -- show
+check 0 "ID 1" change                           -- set CLPP_1=190.25 Calflag=-3 Zf=+1e-5
+check 0 "re:^LPP +CLPP_1 +real +190\.25$"       -- show
+check 0 "re:^MouldedBreadth +CMouldedBreadth_1 +real +32\.26$" -- show
+check 0 "re:^Calflag +CCalflag_8 +integer +-3$"  -- show
+check 0 "re:^Zf +CZf_49 +real +1e-05$"          -- show
+check 0 '"value": 190.25'                       -- show --json
+check 0 '"ID": 1'                               -- show --json
+expect "one record is stored after two saves" [ "$(records)" = 1 ]
+# More than 15 significant digits are the library's to round.
+check 0 "ID 1" change                           -- set DesignSpeed=14.123456789012345678
+check 0 "re:^DesignSpeed +CDesignSpeed_1 +real +14\.1234567890123$" -- show
+
+# ---- Bad values and names: a message, status 2, the store untouched -----------------------------
+check 2 "unknown field 'LPQ'; did you mean 'LPP'?"           -- set LPQ=1
+check 2 "unknown field 'lpp'; did you mean 'LPP'?"           -- set lpp=1
+check 2 "unknown field 'CLPP_2'; did you mean 'CLPP_1'?"     -- set CLPP_2=1
+check 2 "unknown field 'Frebordlength'; did you mean 'Freeboardlength'?" -- set Frebordlength=1
+check 2 "unknown field 'Nothing' (grevik columns"            -- set Nothing=1
+check 2 "field LPP: 'abc' is not a number"                   -- set LPP=abc
+check 2 "field LPP: '' is not a number"                      -- set LPP=
+check 2 "field LPP: '0x1A' is not a number"                  -- set LPP=0x1A
+check 2 "field LPP: 'inf' is not a number"                   -- set LPP=inf
+check 2 "field LPP: '12.5m' is not a number"                 -- set LPP=12.5m
+check 2 "field BilgeKeel: '1.5' is a real value; BilgeKeel takes an integer" -- set BilgeKeel=1.5
+check 2 "field BilgeKeel: '1e3' is a real value"             -- set BilgeKeel=1e3
+check 2 "'2147483648' is out of range"                       -- set Calflag=2147483648
+check 2 "'-2147483649' is out of range"                      -- set Calflag=-2147483649
+check 2 "field LPP: '1e999' is out of range"                 -- set LPP=1e999
+check 2 "field LPP is given twice (as 'LPP' and 'CLPP_1')"   -- set LPP=1 CLPP_1=2
+# One bad pair stops the whole command: nothing of it is stored.
+check 2 "field Zf: 'x' is not a number"                      -- set LPP=1 BilgeKeel=2 Zf=x
+
+# ---- Export and import: byte-identical round trips, whole records only -------------------------
+check 0 "ID 1" change -- set LPP=0.1 AWL=-0 B1=1e300 Adk=5e-324 RuleLength=123456789012345 \
+    MainOperateArea=-2147483648 FreeboardType=2147483647 Keelthick=0.000123456789012345
+"$grevik" --db "$db" export >first.json
+"$grevik" --db "$db" export --csv >first.csv
+expect "export writes member names" grep -q '^  "LPP": 0.1,$' first.json
+expect "export writes 15-digit texts" grep -q '^  "Keelthick": 0.000123456789012345,$' first.json
+for format in json csv; do
+    db="$work/empty-$format.db"
+    input="first.$format"
+    check 0 "ID 1" change                       -- import -
+    input=/dev/null
+    "$grevik" --db "$db" export --$format >second.$format
+    expect "$format round trip is byte-identical" same first.$format second.$format
+done
+db="$work/ship.db"
+
+# mutate SED-SCRIPT FILE: a bad copy of the good export (a script that changes nothing is a fault).
+mutate() {
+    sed -E "$1" first.json >"$2"
+    if cmp -s first.json "$2"; then failed=$((failed + 1)); echo "FAIL: $2 is the good export"; fi
+}
+mutate 's/"LPP": 0.1,/"LPP": 0.1/' malformed.json
+mutate 's/"LPP"/"LPQ"/' unknown.json
+mutate 's/"BilgeKeel": [^,]*/"BilgeKeel": 1.0/' realint.json
+mutate 's/"Calflag": [^,]*/"Calflag": 4294967296/' range.json
+mutate 's/"LPP": [^,]*/"LPP": "0.1"/' string.json
+mutate 's/"LPP": [^,]*/"LPP": 1e400/' overflow.json
+mutate 's/^}$/, "Zf": 2 }/' twice.json
+printf '{"LPP": 182.5}\n' >partial.json
+printf '[1, 2]\n' >array.json
+head -1 first.csv >headeronly.csv
+sed '2s/,[^,]*$//' first.csv >short.csv
+{ cat first.csv; tail -1 first.csv; } >twolines.csv
+sed '2s/^[^,]*,/zero,/' first.csv >word.csv
+: >empty.txt
+for bad in "malformed.json:parse error at line" "unknown.json:unknown field 'LPQ'; did you mean 'LPP'?" \
+    "realint.json:field BilgeKeel: '1.0' is a real value" "range.json:'4294967296' is out of range" \
+    "string.json:field LPP holds a string, not a number" "overflow.json:number overflow" \
+    "twice.json:field Zf is given twice" "partial.json:the record lacks 43 fields: AWL, Adk, B1" \
+    "array.json:expected an object" "headeronly.csv:found 1 line" \
+    "short.csv:the header names 44 fields, the line has 43 values" "twolines.csv:found 3 lines" \
+    "word.csv:field AWL: 'zero' is not a number" "empty.txt:the input is empty" \
+    "missing.json:cannot read 'missing.json': No such file or directory" \
+    "$work:Is a directory"; do
+    check 1 "${bad#*:}"                         -- import "${bad%%:*}"
+done
+input=malformed.json
+check 1 "standard input: JSON: parse error"     -- import -
+input=/dev/null
+# Into a store that holds a record, import replaces it.
+check 0 "ID 1" change                           -- import first.csv
+expect "import keeps one record" [ "$(records)" = 1 ]
+
+# ---- Files that are not databases, empty stores, read-only use ----------------------------------
+db="$work/notes.txt"
+echo "not a database" >"$db"
+check 1 "file is not a database"                -- show
+check 1 "file is not a database"                -- set LPP=1
+check 1 "file is not a database"                -- import first.json
+db="$work/empty.db"
+: >"$db"
+check 1 "No basic data stored in '$db'"         -- show
+check 1 "No basic data stored"                  -- export
+db="$work/ship.db"
+check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
+check 1 "attempt to write a readonly database"  -- --read-only import first.json
+check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
+# File modes stop only users other than root: the write-protected file is tried by another user.
+chmod a-w "$db"
+if [ "$(id -u)" -ne 0 ]; then
+    as=()
+elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    chmod a+rx "$work"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+    as=(skip)
+fi
+if [ "${as[0]:-}" != skip ]; then
+    check 1 "attempt to write a readonly database" -- set LPP=5
+    check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
+else
+    echo "skipped: the write-protected file (no way to run as another user)"
+fi
+as=()
+chmod u+w "$db"
+
+# ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
+mkdir here && cd here
+expect "default store is basicdata.db" \
+    bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
+expect "GREVIK_DB names the store" \
+    bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
+             GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+expect "--db wins over GREVIK_DB" \
+    bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
+cd ..
+
+# ---- Text filters, identifiers, times and paths (none of them touches a database) ---------------
+db="$work/never.db"
+# filter NAME INPUT-FILE WANTED-FILE COMMAND...: the bytes written must be exactly the wanted ones.
+filter() {
+    local what="$1" from="$2" wanted="$3"
+    shift 3
+    "$grevik" --db "$db" "$@" <"$from" >filtered 2>&1
+    expect "$what" cmp -s filtered "$wanted"
+}
+printf '\xd6\xd0\xce\xc4 GBK\r\n\nab\x00\xd6\xd0' >gbk.txt # no line feed at the end
+printf '\xe4\xb8\xad\xe6\x96\x87 GBK\r\n\nab\x00\xe4\xb8\xad' >utf8.txt
+printf 'Hi\n\n\x00\xff\n' >bytes.bin
+printf '4869\n\n00FF\n' >bytes.hex
+filter "to-utf8 converts GBK, keeping line ends and zero bytes" gbk.txt utf8.txt text to-utf8
+filter "to-gbk converts UTF-8 back" utf8.txt gbk.txt text to-gbk -
+filter "to-utf8 reads a named file" /dev/null utf8.txt text to-utf8 gbk.txt
+printf '\xea\xb0\x80 \xc3\xa9 \xe2\x82\xac\n' >lacking.txt
+printf '? \xa8\xa6 \x80\n' >lacking.gbk # no Hangul in GBK; the euro sign is its byte 0x80
+filter "to-gbk writes ? for what GBK lacks" lacking.txt lacking.gbk text to-gbk
+filter "hex writes each line once" bytes.bin bytes.hex text hex
+filter "unhex gives the bytes back" bytes.hex bytes.bin text unhex
+printf '4869\r\n' >crlf.hex
+printf 'Hi\n' >hi.txt
+filter "unhex takes CRLF line ends" crlf.hex hi.txt text unhex
+printf '48G9\n' >bad.hex
+printf '486\n' >odd.hex
+check 1 "bad.hex': line 1, column 3: not a hex digit" -- text unhex bad.hex
+check 1 "odd.hex': line 1: an odd number of hex digits" -- text unhex odd.hex
+check 1 "cannot read 'missing.txt': No such file or directory" -- text to-utf8 missing.txt
+check 1 "it is a directory"                     -- text hex "$work"
+check 2 "A subcommand is required"              -- text
+for command in to-utf8 to-gbk hex unhex; do
+    check 0 "2 usage error"                     -- text $command --help
+done
+check 0 're:^[0-9A-F]{8}-[0-9A-F]{4}-[0-9a-f]{4}-[0-9A-F]{4}-[0-9A-F]{12}$' -- guid
+expect "guid prints the identifier alone, once" \
+    bash -c "[ \$('$grevik' guid | wc -l) = 1 ] && ! '$grevik' guid | grep -q guid"
+check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' -- now
+check 0 're:^[0-9]{14}$'                        -- now --layout 1
+check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{1,3}$' -- now --layout 7
+check 2 "not in range 0 to 7"                   -- now --layout 8
+day() { date -d "@$(($(date +%s) + $1 * 86400))" +%Y%m%d; }
+for days in 0 1 -1 365; do
+    before=$(day $days)
+    got=$("$grevik" date --days $days)
+    after=$(day $days)
+    expect "date --days $days" [ "$got" = "$before" -o "$got" = "$after" ]
+done
+check 2 "not in range -24855 to 24855"          -- date --days 24856
+check 2 "not in range"                          -- date --days -24856
+check 0 "it's a directory"                      -- path-type "$work"
+check 0 "it's a file"                           -- path-type gbk.txt
+check 0 "not file not directory"                -- path-type /dev/null
+check 1 "error, doesn't exist"                  -- path-type "$work/missing"
+check 2 "PATH is required"                      -- path-type
+expect "no command made a database" [ ! -e "$db" ]
+
+echo "grevik_cli: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

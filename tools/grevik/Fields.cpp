@@ -1,0 +1,177 @@
+#include "Fields.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+#include "stringhelper/StringHelper.h"
+
+namespace grevik {
+
+using QuellarSpace::kBasicDataColumns;
+using QuellarSpace::memberName;
+using QuellarSpace::RowRecord;
+using QuellarSpace::StringHelper;
+
+namespace {
+
+size_t indexOf(const BasicDataColumn& column) { return size_t(&column - kBasicDataColumns.data()); }
+
+char folded(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+// Levenshtein distance, ignoring ASCII case so that "lpp" still finds "LPP".
+size_t distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const size_t substitute = diagonal + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, substitute});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal real as people write it: sign, digits with an optional point, optional exponent.
+// No infinities, no NaN, no hexadecimal forms.
+bool looksReal(std::string_view text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < text.size() && isDigit(text[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == text.size();
+}
+
+bool looksInteger(std::string_view text) {
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    return i < text.size() && std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), isDigit);
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+const BasicDataColumn* findColumn(std::string_view name) {
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        if (memberName(column) == name || column.name == name) return &column;
+    }
+    return nullptr;
+}
+
+std::string unknownField(std::string_view name) {
+    std::string_view best;
+    size_t bestDistance = std::numeric_limits<size_t>::max();
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        for (std::string_view candidate : {memberName(column), column.name}) {
+            const size_t d = distance(name, candidate);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = candidate;
+            }
+        }
+    }
+    std::string message = "unknown field " + quoted(name);
+    // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
+    if (bestDistance <= std::max<size_t>(1, name.size() / 3)) {
+        message += "; did you mean " + quoted(best) + "?";
+    } else {
+        message += " (grevik columns lists the fields)";
+    }
+    return message;
+}
+
+std::string valueText(const BasicDataDAO& data, const BasicDataColumn& column) {
+    return column.typeCode == RowRecord::kInteger ? StringHelper::int2String(data.*column.integer)
+                                                  : StringHelper::doubleTostring(data.*column.real);
+}
+
+std::string_view typeName(const BasicDataColumn& column) {
+    return column.typeCode == RowRecord::kInteger ? "integer" : "real";
+}
+
+void Changes::add(std::string_view name, std::string_view text) {
+    const BasicDataColumn* column = findColumn(name);
+    if (column == nullptr) throw InputError(unknownField(name));
+    Value& value = values_[indexOf(*column)];
+    const std::string member(memberName(*column));
+    if (!value.givenAs.empty()) {
+        throw InputError("field " + member + " is given twice (as " + quoted(value.givenAs) +
+                         " and " + quoted(name) + ")");
+    }
+    const std::string what = "field " + member + ": " + quoted(text);
+    // std::from_chars takes no "+", which people and the library's parsers accept.
+    std::string_view unsigned_ = text;
+    if (!unsigned_.empty() && unsigned_[0] == '+') unsigned_.remove_prefix(1);
+    const char* first = unsigned_.data();
+    const char* last = first + unsigned_.size();
+
+    if (column->typeCode == RowRecord::kInteger) {
+        if (!looksInteger(text)) {
+            if (looksReal(text))
+                throw InputError(what + " is a real value; " + member + " takes an integer");
+            throw InputError(what + " is not a number");
+        }
+        int32_t parsed = 0;
+        if (std::from_chars(first, last, parsed).ec != std::errc()) {
+            throw InputError(what + " is out of range: " + member + " takes an integer from " +
+                             std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+                             std::to_string(std::numeric_limits<int32_t>::max()));
+        }
+        value.integer = StringHelper::string2int(std::string(text));
+    } else {
+        if (!looksReal(text)) throw InputError(what + " is not a number");
+        double parsed = 0;
+        if (std::from_chars(first, last, parsed).ec != std::errc()) {
+            throw InputError(what + " is out of range of a real");
+        }
+        value.real = StringHelper::stringTodouble(std::string(text));
+    }
+    value.givenAs = std::string(name);
+}
+
+std::vector<std::string_view> Changes::missing() const {
+    std::vector<std::string_view> names;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        if (values_[indexOf(column)].givenAs.empty()) names.push_back(memberName(column));
+    }
+    return names;
+}
+
+bool Changes::empty() const {
+    return std::all_of(values_.begin(), values_.end(),
+                       [](const Value& v) { return v.givenAs.empty(); });
+}
+
+void Changes::applyTo(BasicDataDAO& data) const {
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        const Value& value = values_[indexOf(column)];
+        if (value.givenAs.empty()) continue;
+        if (column.typeCode == RowRecord::kInteger) {
+            data.*column.integer = value.integer;
+        } else {
+            data.*column.real = value.real;
+        }
+    }
+}
+
+}  // namespace grevik
