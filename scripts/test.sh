@@ -2,17 +2,28 @@
 # Builds the library and runs the whole test suite.
 #   scripts/test.sh               release build with warnings as errors, in build/
 #   scripts/test.sh --sanitize    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
+#   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-    build=build-asan
-    flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON)
-fi
+select=()
+case "${1:-}" in
+    --sanitize)
+        build=build-asan
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON)
+        ;;
+    --tsan)
+        build=build-tsan
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_TSAN=ON -DGREVIK_BUILD_BENCH=OFF)
+        select=(-R 'Thread|Concurrent')
+        ;;
+    "") ;;
+    *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+esac
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${select[@]}"
