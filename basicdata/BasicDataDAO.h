@@ -23,7 +23,7 @@
 namespace QuellarSpace {
 
 class TEVRA_GREVIK_API BasicDataDAO : public subDBDAO {
-  public:
+public:
     BasicDataDAO();
     ~BasicDataDAO() override;
 

@@ -21,7 +21,7 @@ namespace QuellarSpace {
 class DAO;
 
 class BasicDataMapper final : public subDBMapper {
-  public:
+public:
     // Fills the table name, the column count 44 and slots 0 to 43; nothing else is touched.
     // Returns 1, leaving the record as it was, when `object` is null or not a BasicDataDAO.
     int32_t toRecord(RowRecord& record, DAO* object) override;

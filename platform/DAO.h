@@ -33,7 +33,7 @@ class Mapper;
 class InstanceDataManager;
 
 class TEVRA_COMMON_API DAO {
-  public:
+public:
     DAO();
     virtual ~DAO();
 

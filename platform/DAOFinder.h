@@ -24,7 +24,7 @@ namespace QuellarSpace {
 class IOrderClause;
 
 class TEVRA_COMMON_API DAOFinder {
-  public:
+public:
     ResultMsg findByID(std::string classKey, int id, DAO*& object);
     ResultMsg findAll(std::string classKey, std::list<DAO*>& objects, IOrderClause* order);
 };

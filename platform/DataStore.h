@@ -19,7 +19,7 @@ namespace QuellarSpace {
 class DAO;
 
 class TEVRA_COMMON_API DataStore {
-  public:
+public:
     using Factory = DAO* (*)();
 
     // Opens the database file at `path` (created when missing), closing any store open before.

@@ -19,11 +19,11 @@ namespace QuellarSpace {
 class DAO;
 
 class TEVRA_COMMON_API Mapper {
-  public:
+public:
     virtual int32_t toRecord(RowRecord& record, DAO* object) = 0;
     virtual DAO* fromRecord(RowRecord& record) = 0;
 
-  protected:
+protected:
     Mapper() = default;
     ~Mapper() = default;
     Mapper(const Mapper&) = default;

@@ -9,7 +9,7 @@
 namespace QuellarSpace {
 
 class TEVRA_COMMON_API subDBDAO : public DAO {
-  public:
+public:
     subDBDAO();
     ~subDBDAO() override;
 

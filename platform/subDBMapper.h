@@ -11,7 +11,7 @@
 namespace QuellarSpace {
 
 class TEVRA_COMMON_API subDBMapper : public Mapper {
-  public:
+public:
     subDBMapper();
     ~subDBMapper();
     subDBMapper(const subDBMapper&) = default;

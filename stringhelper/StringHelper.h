@@ -26,7 +26,7 @@
 namespace QuellarSpace {
 
 class TEVRA_GREVIK_API StringHelper {
-  public:
+public:
     StringHelper() = delete;
 
     // ---- Numbers and their decimal texts ----

@@ -14,7 +14,7 @@ namespace QuellarSpace {
 namespace {
 
 class MapperTest : public ::testing::Test {
-  protected:
+protected:
     MapperTest() : mapper_(static_cast<BasicDataMapper*>(BasicDataDAO().createMapper())) {}
 
     std::unique_ptr<BasicDataDAO> read(RowRecord& record) {

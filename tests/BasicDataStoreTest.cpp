@@ -21,7 +21,7 @@ namespace QuellarSpace {
 // A data class that the tests register under the key "BasicDataDAO", standing for a platform
 // that hands out objects of the wrong class, throws, or hands back an object it was not given.
 class StrayDAO : public subDBDAO {
-  public:
+public:
     StrayDAO() { ++alive; }
     ~StrayDAO() override { --alive; }
     static DAO* createObject() { return new StrayDAO; }
@@ -35,7 +35,7 @@ class StrayDAO : public subDBDAO {
 namespace {
 
 class StrayMapper : public subDBMapper {
-  public:
+public:
     StrayMapper() { tableName = "T_Stray"; }
     int32_t toRecord(RowRecord& record, DAO*) override {
         record.tableName = tableName;
@@ -56,7 +56,7 @@ Mapper* StrayDAO::createMapper() { return new StrayMapper; }
 namespace {
 
 class BasicDataStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() /
                 ("grevik-basicdata-" + std::to_string(getpid()) + "-" +

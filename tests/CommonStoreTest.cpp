@@ -30,7 +30,7 @@ namespace QuellarSpace {
 
 // A two-column data class; `withExtra` makes its mapper write a third column.
 class PROBE_API ProbeDAO : public subDBDAO {
-  public:
+public:
     static DAO* createObject();
     Mapper* createMapper() override;
 
@@ -49,7 +49,7 @@ std::string exact(double value) {
 }
 
 class ProbeMapper : public subDBMapper {
-  public:
+public:
     ProbeMapper() { tableName = "T_Probe"; }
     int32_t toRecord(RowRecord& record, DAO* object) override {
         auto* probe = dynamic_cast<ProbeDAO*>(object);
@@ -88,18 +88,18 @@ Mapper* ProbeDAO::createMapper() { return new ProbeMapper; }
 
 // Classes whose mappers name a table or a column that must never reach SQL.
 class PROBE_API HostileTableDAO : public subDBDAO {
-  public:
+public:
     Mapper* createMapper() override;
 };
 class PROBE_API HostileColumnDAO : public subDBDAO {
-  public:
+public:
     Mapper* createMapper() override;
 };
 
 namespace {
 
 class HostileMapper : public subDBMapper {
-  public:
+public:
     HostileMapper(std::string table, std::string column) : column_(std::move(column)) {
         tableName = std::move(table);
     }
@@ -113,7 +113,7 @@ class HostileMapper : public subDBMapper {
     }
     DAO* fromRecord(RowRecord&) override { return nullptr; }
 
-  private:
+private:
     std::string column_;
 };
 
@@ -157,7 +157,7 @@ ResultMsg saveProbe(int32_t id, int32_t count, double weight, int flag = 0) {
 }
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() /
                 ("grevik-store-" + std::to_string(getpid()) + "-" +

@@ -313,7 +313,7 @@ TEST(RealText, ParsesAsStrtodForGeneratedTexts) {
 
 // A host may change the process's number conventions; each test puts the classic ones back.
 class HostConventions : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         std::locale::global(std::locale::classic());
         std::setlocale(LC_ALL, "C");

@@ -58,7 +58,7 @@ timespec at(sys_days day, milliseconds timeOfDay) {
 }
 
 class SystemText : public testing::Test {
-  protected:
+protected:
     void SetUp() override { useZone("UTC0"); }
     void TearDown() override {
         fake({});
@@ -77,7 +77,7 @@ class SystemText : public testing::Test {
         gFakeReads = 0;
     }
 
-  private:
+private:
     std::string savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
 };
 
@@ -335,7 +335,7 @@ TEST_F(SystemText, CreateGuidReportsAFailingSource) {
 // ---- pathType ----
 
 class PathType : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/pathtype-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -35,7 +35,7 @@ std::string quoted(const std::string& identifier) { return "\"" + identifier + "
 
 // One prepared statement, finalised on every path.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const std::string& sql) {
         rc_ = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt_, nullptr);
     }
@@ -46,7 +46,7 @@ class Statement {
     bool prepared() const { return rc_ == SQLITE_OK; }
     sqlite3_stmt* get() const { return stmt_; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_OK;
 };

@@ -3,8 +3,8 @@
  *   dump936.exe table    every single byte, every lead/trail pair and every UTF-16 unit
  *   dump936.exe probe    reads hex lines from stdin and prints, per line, the UTF-16 units that
  *                        MultiByteToWideChar gives for CP_UTF8 and for 936 on the zero-terminated
- *                        text (length -1, so the count includes what became of the zero), and the bytes of the
- *                        full GBK->UTF-8 and UTF-8->GBK conversions done the library's way
+ *                        text (length -1, so the count includes what became of the zero), and the
+ * bytes of the full GBK->UTF-8 and UTF-8->GBK conversions done the library's way
  *
  * Built with mingw-w64 and run under Wine by gen.sh; never part of the library's build. */
 #include <stdio.h>

@@ -20,7 +20,7 @@ using QuellarSpace::BasicDataDAO;
 
 // Bad input; the message says what is wrong in words meant for a person.
 class InputError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -38,7 +38,7 @@ std::string_view typeName(const BasicDataColumn& column);
 
 // Checked values for some of the record's fields, collected before anything is stored.
 class Changes {
-  public:
+public:
     // Records `text` for the field `name`; throws InputError for an unknown name, a name given
     // twice, or a text that is not a number of the member's type within its range.
     void add(std::string_view name, std::string_view text);
@@ -47,7 +47,7 @@ class Changes {
     bool empty() const;
     void applyTo(BasicDataDAO& data) const;
 
-  private:
+private:
     struct Value {
         std::string givenAs;  // empty while the field has no value
         double real = 0;

@@ -37,7 +37,7 @@ constexpr const char* kExitStatus =
 
 // Ends a command with a message for standard error and an exit status.
 class Failure : public std::runtime_error {
-  public:
+public:
     Failure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
     int status;
 };
@@ -144,14 +144,14 @@ std::string readInput(const std::string& file) {
 // Holds back what the library writes to std::cout while it lives (the echo of StringToHex, the
 // "guid: " line of createGUID), so that the tool writes its results once, through out().
 class HeldBack {
-  public:
+public:
     HeldBack() : out_(std::cout.rdbuf()), saved_(std::cout.rdbuf(&null_)) {}
     ~HeldBack() { std::cout.rdbuf(saved_); }
     HeldBack(const HeldBack&) = delete;
     HeldBack& operator=(const HeldBack&) = delete;
     std::ostream& out() { return out_; }
 
-  private:
+private:
     struct NullBuffer : std::streambuf {
         int overflow(int c) override { return traits_type::not_eof(c); }
         std::streamsize xsputn(const char*, std::streamsize count) override { return count; }

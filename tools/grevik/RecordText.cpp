@@ -40,7 +40,7 @@ std::string jsonValue(const std::string& text) {
 // Collects the members of one flat JSON object, keeping each number's own text so that the
 // integer and range checks see what was written ("1.0" is a real, even though it is whole).
 class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
-  public:
+public:
     explicit ObjectReader(Changes& changes) : changes_(changes) {}
 
     bool null() override { return value("null"); }
@@ -78,7 +78,7 @@ class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
         throw InputError("JSON: " + message);
     }
 
-  private:
+private:
     bool number(const std::string& text) {
         if (depth_ != 1) throw InputError("JSON: expected an object of member names and values");
         changes_.add(key_, text);
