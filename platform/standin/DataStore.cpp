@@ -196,7 +196,8 @@ ResultMsg writeRow(sqlite3* db, const RowRecord& record, int32_t& id, bool inser
         if (!columns.empty()) columns += ", ";
         if (!values.empty()) values += ", ";
         columns += quoted(record.colName[i]);
-        values += "?" + std::to_string(i + 2);
+        values += '?';
+        values += std::to_string(i + 2);
     }
     std::string sql = (newRow || insertOnly) ? "INSERT INTO " : "INSERT OR REPLACE INTO ";
     sql += quoted(record.tableName);

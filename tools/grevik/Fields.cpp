@@ -67,7 +67,14 @@ bool looksInteger(std::string_view text) {
     return i < text.size() && std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), isDigit);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '\'';
+    result += text;
+    result += '\'';
+    return result;
+}
 
 }  // namespace
 
