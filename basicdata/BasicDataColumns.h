@@ -3,7 +3,7 @@
 // 3 real). This is the one place that ties members to columns; everything that converts the
 // record walks this table.
 //
-// Immutable data; safe to read from any thread.
+// Immutable compile-time data that nobody owns or releases; safe to read from any thread.
 #pragma once
 
 #include <array>

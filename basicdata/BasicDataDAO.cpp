@@ -1,6 +1,7 @@
 #include "basicdata/BasicDataDAO.h"
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -24,7 +25,7 @@ ResultMsg findStored(BasicDataDAO*& object, const DAO* spare) {
         DAO*& keep;
         const DAO* spare;
         ~Release() {
-            found.sort();
+            found.sort(std::less<>());
             found.unique();  // the same object twice is destroyed once
             for (DAO* object : found) {
                 if (object != keep && object != spare) delete object;

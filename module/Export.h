@@ -2,6 +2,7 @@
 //
 // The library is built with hidden symbols by default; a class or function marked with
 // TEVRA_GREVIK_API is part of its exported interface. Only BasicDataDAO and StringHelper carry it.
+// A macro only: it hands out nothing and holds no state.
 #pragma once
 
 #if defined(_WIN32)

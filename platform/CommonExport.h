@@ -1,4 +1,5 @@
-// Export marker of the Tevra_Common library (the platform's common data library).
+// Export marker of the Tevra_Common library (the platform's common data library). A macro only:
+// it hands out nothing and holds no state.
 #pragma once
 
 #if defined(_WIN32)

@@ -1,7 +1,8 @@
 // subDBMapper: the base of mappers for rows of one database table.
 //
 // `tableName` names the table; the derived mapper sets it. Like Mapper it has no virtual
-// destructor. Threads as for Mapper.
+// destructor: whoever obtained a mapper from createMapper (the platform) keeps or releases it
+// through its own class. Threads as for Mapper.
 #pragma once
 
 #include <string>

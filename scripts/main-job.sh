@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target grevik >/dev/null
+cmake --build build -j "${GREVIK_JOBS:-$(nproc)}" --target grevik >/dev/null
 db=build/basicdata.db
 rm -f "$db"
 grevik() {

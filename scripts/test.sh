@@ -3,6 +3,7 @@
 #   scripts/test.sh               release build with warnings as errors, in build/
 #   scripts/test.sh --sanitize    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
+# GREVIK_JOBS sets how many jobs build and test at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,5 +26,5 @@ case "${1:-}" in
 esac
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${select[@]}"
+cmake --build "$build" -j "${GREVIK_JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure -j "${GREVIK_JOBS:-$(nproc)}" "${select[@]}"

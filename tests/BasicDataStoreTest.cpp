@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -233,6 +234,36 @@ TEST_F(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
                   (std::vector<std::vector<std::string>>{
                       {StringHelper::doubleTostring(10.0 + flag) + ".0"}}));
     }
+}
+
+TEST_F(BasicDataStoreTest, InheritedOperationsWorkOnTheRecord) {
+    storeDirectly(3, 30.0);
+    storeDirectly(8, 80.0);
+    BasicDataDAO data;
+    data.ID = 3;
+    data.LPP = 12.5;
+    data.Calflag = -4;
+
+    std::map<std::string, std::string> values;
+    ASSERT_EQ(data.toMapData(values).code, 0);
+    EXPECT_EQ(values.size(), 45u);
+    EXPECT_EQ(values["CLPP_1"], "12.5");
+    EXPECT_EQ(values["CCalflag_8"], "-4");
+    EXPECT_EQ(values["id"], "3");
+
+    DAO* made = nullptr;
+    ASSERT_EQ(data.transfromMapData(values, made).code, 0);
+    std::unique_ptr<DAO> owned(made);
+    auto* copy = dynamic_cast<BasicDataDAO*>(made);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ID, 3);
+    EXPECT_EQ(copy->LPP, 12.5);
+    EXPECT_EQ(copy->Calflag, -4);
+
+    ASSERT_EQ(data.delself(0).code, 0);
+    EXPECT_EQ(rows("SELECT id FROM T_BasicData_1"), (std::vector<std::vector<std::string>>{{"8"}}));
+    ASSERT_EQ(data.delAll(0).code, 0);
+    EXPECT_TRUE(rows("SELECT id FROM T_BasicData_1").empty());
 }
 
 TEST_F(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +305,8 @@ TEST_F(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
 TEST_F(StoreTest, ValuesReadBackExactly) {
     std::mt19937_64 random(42);
     std::vector<double> values = {0.1,
+                                  -0.0,
+                                  0.0,
                                   1.0 / 3,
                                   1e-310,
                                   -1e308,
@@ -321,7 +324,10 @@ TEST_F(StoreTest, ValuesReadBackExactly) {
 
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), values.size() + 1);
-    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(found[i]->weight, values[i]) << i;
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(found[i]->weight), std::bit_cast<uint64_t>(values[i]))
+            << i << ": " << values[i];
+    }
     EXPECT_TRUE(std::isnan(found.back()->weight));
     EXPECT_EQ(found.back()->count, std::numeric_limits<int32_t>::min());
 }

@@ -244,7 +244,10 @@ TEST_F(SystemText, DateToZeroIsTodayOnTheRealClock) {
     const std::string today = StringHelper::dateTo(0);
     const std::string after = date(system_clock::now());
     EXPECT_TRUE(today == before || today == after) << today;
-    EXPECT_EQ(StringHelper::dateTo(1), date(system_clock::now() + days{1}));
+    const std::string beforeTomorrow = date(system_clock::now() + days{1});
+    const std::string tomorrow = StringHelper::dateTo(1);
+    const std::string afterTomorrow = date(system_clock::now() + days{1});
+    EXPECT_TRUE(tomorrow == beforeTomorrow || tomorrow == afterTomorrow) << tomorrow;
 }
 
 // ---- createGUID ----

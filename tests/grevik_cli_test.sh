@@ -124,6 +124,7 @@ check 0 "ID 1" change -- set LPP=0.1 AWL=-0 B1=1e300 Adk=5e-324 RuleLength=12345
 "$grevik" --db "$db" export --csv >first.csv
 expect "export writes member names" grep -q '^  "LPP": 0.1,$' first.json
 expect "export writes 15-digit texts" grep -q '^  "Keelthick": 0.000123456789012345,$' first.json
+expect "negative zero keeps its sign" grep -q '^  "AWL": -0.0,$' first.json
 for format in json csv; do
     db="$work/empty-$format.db"
     input="first.$format"
@@ -213,7 +214,11 @@ expect "GREVIK_DB names the store" \
              GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
 expect "--db wins over GREVIK_DB" \
     bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
-cd ..
+mkdir empty-name && cd empty-name
+expect "an empty --db is a usage error, not another store" \
+    bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
+             [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
+cd ../..
 
 # ---- Text filters, identifiers, times and paths (none of them touches a database) ---------------
 db="$work/never.db"

@@ -88,7 +88,13 @@ void bindValue(sqlite3_stmt* stmt, int index, int32_t type, const std::string& t
         auto [end, ec] = std::from_chars(first, last, value);
         // A REAL column cannot hold the infinities or NaN; they stay texts.
         if (ec == std::errc() && end == last && std::isfinite(value)) {
-            sqlite3_bind_double(stmt, index, value);
+            if (value == 0 && std::signbit(value)) {
+                // SQLite keeps no sign of zero in a REAL column, and column affinity would turn
+                // the text "-0" into that zero as well; a blob of the text is left alone.
+                sqlite3_bind_blob(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_double(stmt, index, value);
+            }
             return;
         }
     }

@@ -270,6 +270,11 @@ int run(int argc, char** argv) {
         // Help and version end the parse too, with status 0; every other parse error is usage.
         return app.exit(error) == 0 ? 0 : kUsage;
     }
+    if (app.count("--db") != 0 && options.db.empty()) {
+        // An empty name is most often an unset variable; falling back would pick another store.
+        std::cerr << "grevik: --db needs a file name\n";
+        return kUsage;
+    }
     const std::string path = storePath(options);
 
     if (show->parsed()) {

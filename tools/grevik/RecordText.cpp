@@ -33,6 +33,8 @@ std::string padded(std::string_view text, size_t width) {
 // JSON has no infinities or NaN; such a value (which only a host program can store) goes out as
 // the library's text in a string, which import then refuses as not a number.
 std::string jsonValue(const std::string& text) {
+    // A JSON reader takes "-0" for the integer zero and drops its sign; "-0.0" keeps it.
+    if (text == "-0") return "-0.0";
     const bool finite = text.find_first_of("in") == std::string::npos;
     return finite ? text : "\"" + text + "\"";
 }

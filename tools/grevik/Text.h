@@ -1,7 +1,7 @@
 // The text filters of the grevik tool: GBK to UTF-8 and back, bytes to hex and back.
 //
-// Input is taken one line at a time, so a file of any size streams through in constant memory
-// (for lines of ordinary length). A line feed never sits inside a GBK or UTF-8 character, so
+// Input is taken one line at a time, so a file of any size streams through in memory bounded by
+// its longest line. A line feed never sits inside a GBK or UTF-8 character, so
 // cutting at line feeds never splits one.
 #pragma once
 
