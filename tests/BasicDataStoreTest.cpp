@@ -16,6 +16,7 @@
 #include "platform/DataStore.h"
 #include "platform/subDBMapper.h"
 #include "stringhelper/StringHelper.h"
+#include "tests/TempStoreTest.h"
 
 namespace QuellarSpace {
 
@@ -56,41 +57,13 @@ Mapper* StrayDAO::createMapper() { return new StrayMapper; }
 
 namespace {
 
-class BasicDataStoreTest : public ::testing::Test {
+class BasicDataStoreTest : public TempStoreTest {
 protected:
-    void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() /
-                ("grevik-basicdata-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-        std::filesystem::remove(path_);
-        ResultMsg opened = DataStore::open(path_.string());
-        ASSERT_EQ(opened.code, 0) << opened.message;
-    }
     void TearDown() override {
         DataStore::registerFactory("BasicDataDAO", nullptr);
         StrayDAO::throwOnRead = false;
         StrayDAO::handBack = nullptr;
-        DataStore::close();
-        std::filesystem::remove(path_);
-    }
-
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        sqlite3* db = nullptr;
-        std::vector<std::vector<std::string>> result;
-        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto& row = result.emplace_back();
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto* text = sqlite3_column_text(stmt, i);
-                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-            }
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return result;
+        TempStoreTest::TearDown();
     }
 
     // Stores a record under `id` through the platform's own save, bypassing BasicDataDAO::save.
@@ -100,8 +73,6 @@ protected:
         data.LPP = lpp;
         ASSERT_EQ(data.DAO::save(0).code, 0);
     }
-
-    std::filesystem::path path_;
 };
 
 void fill(BasicDataDAO& data, double base) {

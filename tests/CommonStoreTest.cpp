@@ -24,6 +24,7 @@
 #include "platform/Mapper.h"
 #include "platform/subDBDAO.h"
 #include "platform/subDBMapper.h"
+#include "tests/TempStoreTest.h"
 
 #define PROBE_API __attribute__((visibility("default")))
 
@@ -157,44 +158,18 @@ ResultMsg saveProbe(int32_t id, int32_t count, double weight, int flag = 0) {
     return probe.save(flag);
 }
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public TempStoreTest {
 protected:
-    void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() /
-                ("grevik-store-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-        std::filesystem::remove(path_);
-        ResultMsg opened = DataStore::open(path_.string());
-        ASSERT_EQ(opened.code, 0) << opened.message;
-    }
-    void TearDown() override {
-        DataStore::close();
-        std::filesystem::remove(path_);
-    }
-
-    // Runs a query on the file through a connection of the test's own.
+    // The rows of `sql`, each with its values joined by "|".
     std::vector<std::string> query(const std::string& sql) {
-        sqlite3* db = nullptr;
-        std::vector<std::string> rows;
-        EXPECT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const auto* text = sqlite3_column_text(stmt, i);
-                row +=
-                    (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
-            }
-            rows.push_back(row);
+        std::vector<std::string> joined;
+        for (const auto& row : rows(sql)) {
+            std::string line;
+            for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i];
+            joined.push_back(line);
         }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return rows;
+        return joined;
     }
-
-    std::filesystem::path path_;
 };
 
 TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
