@@ -1,12 +1,11 @@
 // One toRecord plus one fromRecord of a fully set basic-data record: the cost the mapper adds to
 // every save and to every found record.
-#include <benchmark/benchmark.h>
-
 #include <memory>
 
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
 #include "basicdata/BasicDataMapper.h"
+#include "bench/Bench.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ void BM_ToRecordFromRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(back.get());
     }
 }
-BENCHMARK(BM_ToRecordFromRecord);
+const auto* const kPair =
+    grevik_bench::contender("toRecord + fromRecord, full record", "library", BM_ToRecordFromRecord);
 
 void BM_ToRecord(benchmark::State& state) {
     BasicDataDAO data = fullySet();
@@ -49,7 +49,7 @@ void BM_ToRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(record.colValue[0].data());
     }
 }
-BENCHMARK(BM_ToRecord);
+const auto* const kTo = grevik_bench::contender("toRecord, full record", "library", BM_ToRecord);
 
 void BM_FromRecord(benchmark::State& state) {
     BasicDataDAO data = fullySet();
@@ -61,6 +61,7 @@ void BM_FromRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(back.get());
     }
 }
-BENCHMARK(BM_FromRecord);
+const auto* const kFrom =
+    grevik_bench::contender("fromRecord, full record", "library", BM_FromRecord);
 
 }  // namespace

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the tools need, when any is missing.
+# Installs the Debian packages that the build, the tests and the tools need, when any is missing,
+# and those named as arguments (scripts/bench.sh names the benchmarks' peers).
 # Runs apt-get only as root; otherwise it names what is missing and stops.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,5 +19,5 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
