@@ -15,7 +15,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGREVIK_WERROR=ON -DGREVIK_BU
 cmake --build "$build" -j "${GREVIK_JOBS:-$(nproc)}" --target grevik_bench
 
 core="${GREVIK_BENCH_CORE:-$(($(nproc) - 1))}"
-echo "pinned to core $core; medians of 5 repetitions"
+# glibc's malloc otherwise moves its threshold for fresh pages as blocks come and go, so that
+# one contender's large blocks decide whether the next one pays for page faults.
+export GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824
+echo "pinned to core $core; medians of 5 repetitions; malloc keeps its memory (GLIBC_TUNABLES)"
 taskset -c "$core" "$build/bench/grevik_bench" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 --benchmark_color=false "$@" \
     | tee "$build/bench-table.txt"
