@@ -109,12 +109,29 @@ std::vector<std::string> StringHelper::splitString(std::string text, const char*
         items.emplace_back(rest);
         return items;
     }
-    const std::string_view set(delimiters);
-    for (std::size_t begin = rest.find_first_not_of(set); begin != std::string_view::npos;) {
-        const std::size_t end = rest.find_first_of(set, begin);
-        items.emplace_back(rest.substr(begin, end - begin));
-        if (end == std::string_view::npos) break;
-        begin = rest.find_first_not_of(set, end);
+    // One table lookup per byte, where searching the set would cost a call per byte.
+    bool isDelimiter[256] = {};
+    for (const char* d = delimiters; *d != '\0'; ++d)
+        isDelimiter[static_cast<unsigned char>(*d)] = true;
+    const auto delimits = [&](char c) { return isDelimiter[static_cast<unsigned char>(c)]; };
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    // Counting the items first makes room for them at once: growing the array step by step would
+    // move every item and touch fresh memory several times over.
+    std::size_t count = 0;
+    bool inDelimiters = true;
+    for (const char* q = p; q != end; ++q) {
+        const bool delimiter = delimits(*q);
+        count += inDelimiters && !delimiter;
+        inDelimiters = delimiter;
+    }
+    items.reserve(count);
+    for (;;) {
+        while (p != end && delimits(*p)) ++p;
+        if (p == end) break;
+        const char* const first = p;
+        while (p != end && !delimits(*p)) ++p;
+        items.emplace_back(first, p);
     }
     return items;
 }
