@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +161,63 @@ TEST(CodePage, LongTextsOfEveryRatio) {
     EXPECT_EQ(StringHelper::GBKToUTF8(chinese + euros + "\xFF"),
               chineseUtf8 + eurosUtf8 + "\xEF\xA3\xB5");
     EXPECT_EQ(StringHelper::UTF8ToGBK(eurosUtf8 + chineseUtf8), euros + chinese);
+}
+
+// Texts made of pieces that each convert on their own as they do in any text: a whole text must
+// convert to its pieces' conversions, one after the other. Runs of ASCII of every length around
+// a word put the other pieces at every offset within a word, so that word-at-a-time reading of
+// ASCII meets every kind of byte at every place, and so does the end of the text.
+struct Pieces {
+    std::vector<std::string> others;
+    std::string (*convert)(const std::string&);
+};
+
+void expectPiecewise(const Pieces& pieces, const std::string& label) {
+    auto ascii = [](std::size_t length, std::size_t seed) {
+        std::string run(length, ' ');
+        for (std::size_t k = 0; k < length; ++k) run[k] = static_cast<char>(0x21 + (seed + k) % 94);
+        return run;
+    };
+    for (std::size_t before = 0; before <= 34; ++before)
+        for (std::size_t between : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 33u})
+            for (std::size_t x = 0; x < pieces.others.size(); ++x) {
+                const std::string& first = pieces.others[x];
+                const std::string& second = pieces.others[(x + before) % pieces.others.size()];
+                const std::string a = ascii(before, x), b = ascii(between, before);
+                const std::string text = a + first + b + second + a;
+                const std::string expected =
+                    a + pieces.convert(first) + b + pieces.convert(second) + a;
+                ASSERT_EQ(pieces.convert(text), expected)
+                    << label << " of " << hexOf(text) << " (" << before << ", " << between << ")";
+            }
+    std::mt19937 random(936);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text, expected;
+        const std::size_t count = random() % 24;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string piece = random() % 2 ? ascii(random() % 20, k)
+                                                   : pieces.others[random() % pieces.others.size()];
+            text += piece;
+            expected += pieces.convert(piece);
+        }
+        ASSERT_EQ(pieces.convert(text), expected) << label << " of " << hexOf(text);
+    }
+}
+
+TEST(CodePage, WholeTextsConvertAsTheirPieces) {
+    // GBK: pairs, the single bytes 0x80 and 0xFF, and unassigned pairs.
+    expectPiecewise({{"\xD6\xD0", "\xB4\xAC", "\xA1\xA1", "\x80", "\xFF", "\xFE\xFE", "\x81\x40",
+                      "\xA2\xA0", "\xD6\xD0\xB9\xFA"},
+                     [](const std::string& t) { return StringHelper::GBKToUTF8(t); }},
+                    "GBKToUTF8");
+    // UTF-8: characters of every length, characters code page 936 lacks, best-fit ones, and
+    // malformed sequences; those cut short end at an ASCII byte, which a lone continuation byte
+    // of the next piece could otherwise complete.
+    expectPiecewise({{"\xE4\xB8\xAD", "\xC2\xA7", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xA5",
+                      "\xE0\xB8\x81", "\xE4\xB8!", "\xC3!", "\x80", "\xBF\xBF", "\xED\xA0\x80",
+                      "\xE4\xB8\xAD\xE5\x9B\xBD"},
+                     [](const std::string& t) { return StringHelper::UTF8ToGBK(t); }},
+                    "UTF8ToGBK");
 }
 
 // The in-place forms write the converted bytes and one zero, nothing beyond.

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -41,7 +42,7 @@ constexpr EncodeTable buildEncodeTable() {
 
 constexpr EncodeTable kEncode = buildEncodeTable();
 
-inline char* putUtf8(char* out, std::uint32_t unit) {
+constexpr char* putUtf8(char* out, std::uint32_t unit) {
     if (unit < 0x80) {
         *out++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
@@ -53,6 +54,60 @@ inline char* putUtf8(char* out, std::uint32_t unit) {
         *out++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
     return out;
+}
+
+// The lead bytes of code page 936; every other byte is a character of its own.
+constexpr bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+constexpr bool leadBytesAreTheUnmapped() {
+    for (int b = 1; b < 256; ++b)
+        if (isLeadByte(static_cast<unsigned char>(b)) != (kCp936Single[b] == 0)) return false;
+    return true;
+}
+static_assert(leadBytesAreTheUnmapped());
+
+// Whether a lead byte takes the byte after it: always, also when the pair is unassigned, except
+// the terminating zero, before which a lead byte stands alone.
+constexpr bool takesTrail(unsigned char trail) { return trail != 0; }
+
+// What a lead byte and the byte it takes give in UTF-8, for every such byte: the UTF-8 bytes in
+// the order they are written and, from kLengthShift on, their count.
+struct PairTable {
+    static constexpr int kLengthShift = 24;
+    std::uint32_t entry[126 * 256];
+};
+
+constexpr std::uint32_t packUtf8(std::uint32_t unit) {
+    char bytes[3] = {};
+    const auto length = static_cast<std::uint32_t>(putUtf8(bytes, unit) - bytes);
+    std::uint32_t packed = 0;
+    for (std::uint32_t k = 0; k < length; ++k)
+        packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return packed | length << PairTable::kLengthShift;
+}
+
+constexpr PairTable buildPairTable() {
+    PairTable t{};
+    for (int lead = 0; lead < 126; ++lead)
+        for (int trail = 0; trail < 256; ++trail) {
+            const std::uint16_t unit =
+                trail >= 0x40 ? kCp936Double[lead * 192 + (trail - 0x40)] : 0;
+            t.entry[lead * 256 + trail] = packUtf8(unit != 0 ? unit : kDefaultChar);
+        }
+    return t;
+}
+
+constexpr PairTable kPairs = buildPairTable();
+
+// Writes the code of a UTF-16 unit in code page 936: its code, or the default character. Always
+// stores two bytes, of which one or two are the code's.
+inline char* putCp936Unit(char* out, std::uint16_t unit) {
+    std::uint16_t code = kEncode.code[unit];
+    if (code == 0) code = static_cast<unsigned char>(kDefaultChar);
+    const bool pair = code > 0xFF;
+    out[0] = static_cast<char>(pair ? code >> 8 : code);
+    out[1] = static_cast<char>(code & 0xFF);
+    return out + 1 + pair;
 }
 
 inline char* putCp936(char* out, char32_t cp) {
@@ -84,47 +139,111 @@ inline int utf8Followers(unsigned char b) {
 
 inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+inline std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The index of the first byte of a word, in memory order, that has its high bit set.
+inline std::size_t firstHighByte(std::uint64_t highBits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(highBits)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(highBits)) / 8;
+    }
+}
+
+// The length of the run of ASCII bytes that starts `in[0, n)`, read a word at a time.
+inline std::size_t asciiRun(const unsigned char* in, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        if (((load8(in + i) | load8(in + i + 8) | load8(in + i + 16) | load8(in + i + 24)) &
+             kHighBits) != 0)
+            break;
+    }
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t high = load8(in + i) & kHighBits;
+        if (high != 0) return i + firstHighByte(high);
+    }
+    while (i < n && in[i] < 0x80) ++i;
+    return i;
+}
+
+// Copies the ASCII run that starts at `in[i]` (i < n, in[i] < 0x80) to `out`, which has room for
+// at least as many bytes as are left of the input; advances both past it.
+inline void copyAscii(const unsigned char* in, std::size_t n, std::size_t& i, char*& out) {
+    // Short runs between Chinese characters are the common case: one word settles most of them.
+    if (i + 8 <= n) {
+        const std::uint64_t word = load8(in + i);
+        const std::uint64_t high = word & kHighBits;
+        std::memcpy(out, &word, sizeof word);
+        if (high != 0) {
+            const std::size_t run = firstHighByte(high);
+            i += run;
+            out += run;
+            return;
+        }
+        i += 8;
+        out += 8;
+    }
+    const std::size_t run = asciiRun(in + i, n - i);
+    std::memcpy(out, in + i, run);
+    i += run;
+    out += run;
+}
+
 }  // namespace
 
 std::string multiByteToUtf8(const char* text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text);
     const std::size_t n = std::strlen(text);
+    std::size_t i = asciiRun(in, n);
+    if (i == n) return std::string(text, n);
     // A pair never grows by more than half and ASCII not at all; only the single bytes 0x80 and
     // 0xFF triple, so when one comes and the room left could fall short, room for three bytes
-    // per remaining byte is made.
-    std::string result(n + n / 2 + 3, '\0');
+    // per remaining byte is made. The room left always covers a word more than is needed, so
+    // whole words and packed characters may be stored.
+    std::string result(n + n / 2 + 3 + 8, '\0');
     char* out = result.data();
     char* limit = out + result.size();
-    std::size_t i = 0;
+    std::memcpy(out, in, i);
+    out += i;
     while (i < n) {
         const unsigned char b = in[i];
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            ++i;
+        if (isLeadByte(b)) {
+            // in[i + 1] is at most the terminating zero.
+            const unsigned char trail = in[i + 1];
+            if (!takesTrail(trail)) {
+                *out++ = kDefaultChar;
+                ++i;
+                continue;
+            }
+            const std::uint32_t e = kPairs.entry[(b - 0x81) * 256 + trail];
+            std::memcpy(out, &e, 3);  // the low three bytes are the UTF-8 bytes, in memory order
+            if constexpr (std::endian::native != std::endian::little) {
+                for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(e >> (8 * k));
+            }
+            out += e >> PairTable::kLengthShift;
+            i += 2;
             continue;
         }
-        std::uint16_t unit = kCp936Single[b];
-        if (unit != 0) {
-            ++i;
-            const std::size_t rest = n - i;
-            if (static_cast<std::size_t>(limit - out) < 3 + rest + rest / 2 + 1) {
-                const std::size_t used = static_cast<std::size_t>(out - result.data());
-                result.resize(used + 3 + 3 * rest);
-                out = result.data() + used;
-                limit = result.data() + result.size();
-            }
-        } else if (i + 1 == n) {
-            // A lead byte before the terminating zero stands alone; the zero still ends the text.
-            unit = kDefaultChar;
-            ++i;
-        } else {
-            // A lead byte always takes the next byte with it, also when the pair is unassigned.
-            const unsigned char trail = in[i + 1];
-            unit = trail >= 0x40 ? kCp936Double[(b - 0x81) * 192 + (trail - 0x40)] : 0;
-            if (unit == 0) unit = kDefaultChar;
-            i += 2;
+        if (b < 0x80) {
+            copyAscii(in, n, i, out);
+            continue;
         }
-        out = putUtf8(out, unit);
+        // 0x80 and 0xFF, single bytes that triple.
+        ++i;
+        const std::size_t rest = n - i;
+        if (static_cast<std::size_t>(limit - out) < 3 + rest + rest / 2 + 1 + 8) {
+            const std::size_t used = static_cast<std::size_t>(out - result.data());
+            result.resize(used + 3 + 3 * rest + 8);
+            out = result.data() + used;
+            limit = result.data() + result.size();
+        }
+        out = putUtf8(out, kCp936Single[b]);
     }
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;
@@ -133,24 +252,27 @@ std::string multiByteToUtf8(const char* text) {
 std::string utf8ToMultiByte(const char* text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text);
     const std::size_t n = std::strlen(text);
-    // No UTF-8 sequence, malformed or not, gives more bytes in code page 936 than it has.
-    std::string result(n, '\0');
+    std::size_t i = asciiRun(in, n);
+    if (i == n) return std::string(text, n);
+    // No UTF-8 sequence, malformed or not, gives more bytes in code page 936 than it has; a word
+    // more leaves room for whole words and two-byte stores.
+    std::string result(n + 8, '\0');
     char* out = result.data();
-    std::size_t i = 0;
+    std::memcpy(out, in, i);
+    out += i;
     while (i < n) {
         const unsigned char b = in[i];
         if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            ++i;
+            copyAscii(in, n, i, out);
             continue;
         }
-        // Chinese text is mostly well-formed three-byte sequences.
-        if ((b & 0xF0) == 0xE0 && i + 2 < n && isContinuation(in[i + 1]) &&
-            isContinuation(in[i + 2])) {
+        // Chinese text is mostly well-formed three-byte sequences. The bytes read are at most the
+        // terminating zero, which is no continuation.
+        if ((b & 0xF0) == 0xE0 && isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
             const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
                                 static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
             if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                out = putCp936(out, cp);
+                out = putCp936Unit(out, static_cast<std::uint16_t>(cp));
                 i += 3;
                 continue;
             }
