@@ -48,4 +48,7 @@ enum class PathKind { Missing, Directory, Regular, Other };
 // status cannot be read for whatever reason.
 PathKind pathKind(const char* path);
 
+// What strtod reads at the start of `text` in the C locale, whatever locale the process has set.
+double classicStrtod(const char* text);
+
 }  // namespace QuellarSpace::sys

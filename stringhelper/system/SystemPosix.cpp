@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -242,6 +244,12 @@ PathKind pathKind(const char* path) {
     if (S_ISDIR(st.st_mode)) return PathKind::Directory;
     if (S_ISREG(st.st_mode)) return PathKind::Regular;
     return PathKind::Other;
+}
+
+double classicStrtod(const char* text) {
+    // Made once and never freed: a locale object for the whole process, as the C locale is.
+    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return kClassic != locale_t{} ? strtod_l(text, nullptr, kClassic) : std::strtod(text, nullptr);
 }
 
 }  // namespace QuellarSpace::sys
