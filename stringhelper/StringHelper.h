@@ -10,8 +10,8 @@
 // threads during the call.
 //
 // Threads: no function keeps state between calls or takes a lock, so any number of threads may
-// call them at once on their own texts. Lines written to standard output by different threads may
-// interleave.
+// call them at once on their own texts. Each line written to standard output goes out in one
+// write, so lines from different threads never mix, though they may come in any order.
 //
 // Errors: none are raised on purpose. Searches report absence as -1 or false, parsers read a text
 // without a number as 0, and conversions substitute what they cannot convert. Running out of
