@@ -1,6 +1,7 @@
 // StringHelper: static text utilities for host programs of the ship-data platform.
 //
-// Every function is a static member; no object is ever made. Texts are byte strings: a character
+// Every function is a static member and needs no object; host code may still make a
+// StringHelper, which holds nothing, and call them through it. Texts are byte strings: a character
 // is one byte and no function here recognises multibyte characters, except the code-page
 // conversions, which convert between GBK (code page 936) and UTF-8.
 //
@@ -27,8 +28,6 @@ namespace QuellarSpace {
 
 class TEVRA_GREVIK_API StringHelper {
 public:
-    StringHelper() = delete;
-
     // ---- Numbers and their decimal texts ----
     // The texts follow the process's number conventions at the call; with the classic ones ("."
     // as decimal point, no grouping) they are as described here. Parsers read the longest leading
