@@ -52,8 +52,9 @@ public:
 
     // ---- Case, trimming, searching, replacing and splitting ----
 
-    // The text with its ASCII letters made uppercase or lowercase; every other byte, 0x80 to 0xFF
-    // and bytes behind a zero byte included, comes back as it was.
+    // The text with its ASCII letters made uppercase or lowercase, whatever locale the host has
+    // set; every other byte, 0x80 to 0xFF and bytes behind a zero byte included, comes back as it
+    // was.
     static std::string strToUpper(std::string text);
     static std::string strToLower(std::string text);
     // The text with only its first byte made uppercase or lowercase.

@@ -302,7 +302,7 @@ TEST_F(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
 class HostLocaleStoreTest : public BasicDataStoreTest {
 protected:
     void TearDown() override {
-        testing::restoreClassicConventions();
+        hostlocale::restoreClassicConventions();
         BasicDataStoreTest::TearDown();
     }
 
@@ -353,18 +353,18 @@ TEST_F(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit)
     EXPECT_EQ(classic->LPP, 1234567.25);
 
     for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
-        for (const auto sets :
-             {testing::HostSets::CxxGlobal, testing::HostSets::CLocale, testing::HostSets::Both}) {
-            const std::string context = std::string(locale) + " as " + testing::describe(sets);
+        for (const auto sets : {hostlocale::HostSets::CxxGlobal, hostlocale::HostSets::CLocale,
+                                hostlocale::HostSets::Both}) {
+            const std::string context = std::string(locale) + " as " + hostlocale::describe(sets);
             // Saved under the host's locale, found again under the classic one...
-            testing::setHostLocale(locale, sets);
+            hostlocale::setHostLocale(locale, sets);
             ASSERT_EQ(data.save(0).code, 0) << context;
-            testing::restoreClassicConventions();
+            hostlocale::restoreClassicConventions();
             expectSameBits(findStored(data.ID).get(), *classic, context + ", read classic");
             // ...and found again under the host's locale.
-            testing::setHostLocale(locale, sets);
+            hostlocale::setHostLocale(locale, sets);
             expectSameBits(findStored(data.ID).get(), *classic, context);
-            testing::restoreClassicConventions();
+            hostlocale::restoreClassicConventions();
         }
     }
     EXPECT_EQ(rows("SELECT count(*), typeof(CLPP_1) FROM T_BasicData_1"),

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace QuellarSpace::testing {
+namespace QuellarSpace::hostlocale {
 
 inline bool localeInstalled(const char* name) {
     try {
@@ -24,7 +24,7 @@ inline bool localeInstalled(const char* name) {
 // Skips the test when the locale `name` is not on this machine.
 #define GREVIK_REQUIRE_LOCALE(name)                                     \
     do {                                                                \
-        if (!::QuellarSpace::testing::localeInstalled(name)) {          \
+        if (!::QuellarSpace::hostlocale::localeInstalled(name)) {       \
             GTEST_SKIP() << "locale " << (name) << " is not installed"; \
         }                                                               \
     } while (false)
@@ -66,4 +66,4 @@ protected:
     void TearDown() override { restoreClassicConventions(); }
 };
 
-}  // namespace QuellarSpace::testing
+}  // namespace QuellarSpace::hostlocale
