@@ -49,7 +49,10 @@ row() {
     local status="$1" wanted="$2" fragment="$3"
     shift 4
     cp base.db row.db
-    if [ $# -gt 0 ]; then "$grevik" --db row.db set --quiet "$@" >/dev/null || return; fi
+    if [ $# -gt 0 ] && ! "$grevik" --db row.db set --quiet "$@" >/dev/null; then
+        problem "set $*" "the row's record could not be stored"
+        return
+    fi
     local output code json jsonCode problems=()
     output=$("$grevik" --db row.db check 2>&1)
     code=$?
