@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Fields.h"
+#include "Quote.h"
 #include "RecordText.h"
 #include "Text.h"
 #include "platform/DataStore.h"
@@ -287,7 +288,7 @@ int run(int argc, char** argv) {
         for (const std::string& assignment : assignments) {
             const size_t equals = assignment.find('=');
             if (equals == std::string::npos) {
-                throw Failure(kUsage, "expected NAME=VALUE, got '" + assignment + "'");
+                throw Failure(kUsage, "expected NAME=VALUE, got " + grevik::quoted(assignment));
             }
             try {
                 changes.add(std::string_view(assignment).substr(0, equals),
