@@ -313,5 +313,72 @@ quiet 1 "unknown field '${long:0:80}'... (cut, 100000 bytes in all)" import long
 printf '{"LPP": "%s\001"}\n' "$long" >control.json
 quiet 1 "last read: '\"${long:0:79}'... (cut, " import control.json
 
+# ---- Output that cannot be written fails; export --output replaces a file whole -----------------
+# unwritten STATUS FRAGMENT ARGS...: grevik's standard output goes nowhere it can write to.
+unwritten() {
+    local fragment="$1" output code
+    shift
+    output=$(eval '"$grevik" --db "$db" "$@"' "$redirect" 2>&1)
+    code=$?
+    expect "grevik $* $redirect fails, saying '$fragment'" \
+        [ "$code" -eq 1 -a -z "${output##*"$fragment"*}" ]
+}
+if [ -w /dev/full ]; then
+    redirect=">/dev/full"
+    for command in "export --json" "export --csv" show columns "text hex control.json" guid; do
+        unwritten "cannot write standard output: No space left on device" $command
+    done
+    check 1 "a character device, not a file to export to" -- export --output /dev/full
+else
+    echo "skipped: writing to a full device (this system has no /dev/full)"
+fi
+redirect=">&-"
+unwritten "cannot write standard output" show
+check 0 ""                                      -- export --csv --output exported.csv
+"$grevik" --db "$db" export --csv >stdout.csv
+expect "export --output writes what export prints" same stdout.csv exported.csv
+db="$work/empty.db"
+check 1 "No basic data stored"                  -- export --output exported.csv
+expect "a failed export leaves the named file as it was" same stdout.csv exported.csv
+expect "export leaves no temporary file" [ -z "$(ls | grep '\.tmp$')" ]
+
+# ---- --db names a regular file or a missing one in an existing folder ---------------------------
+mkdir kinds
+for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends in a separator" \
+    "kinds/missing/ship.db:in a folder that does not exist" "first.csv/ship.db:which is not a folder"; do
+    db="$work/${bad%%:*}"
+    check 1 "${bad#*:}"                         -- show
+    check 1 "${bad#*:}"                         -- set LPP=1
+done
+expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+# POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
+if mkfifo kinds/fifo 2>/dev/null; then
+    db="$work/kinds/fifo"
+    as=(timeout 20)
+    check 1 "is a FIFO, not a database file"     -- show
+    check 1 "is a FIFO, not a database file"     -- export
+    check 1 "is a FIFO, not a database file"     -- set LPP=1
+    as=()
+else
+    echo "skipped: the FIFO (mkfifo is not available here)"
+fi
+if [ -c /dev/null ]; then
+    for device in /dev/null /dev/full; do
+        db=$device
+        check 1 "is a character device, not a database file" -- show
+        check 1 "is a character device, not a database file" -- set LPP=1
+        expect "nothing made beside $device" [ ! -e "$device-journal" ]
+    done
+else
+    echo "skipped: the devices (this system has no /dev/null)"
+fi
+if perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
+    db="$work/kinds/socket"
+    check 1 "is a socket, not a database file"   -- set LPP=1
+else
+    echo "skipped: the socket (perl cannot make one here)"
+fi
+expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
+
 echo "grevik_cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
