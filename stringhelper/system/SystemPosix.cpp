@@ -1,11 +1,14 @@
 // POSIX side of the system layer. This system has no multibyte code page of its own, so code
 // page 936 stands in, converted with the Windows API's own tables (Cp936Table.inc) and its rules
-// for malformed input, so that a text converts exactly as it does on Windows.
+// for malformed input, so that a text converts as it does on Windows, but for the two cases that
+// System.h names, where the Windows converter loses text.
 #include <sys/random.h>
 #include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -66,15 +69,18 @@ constexpr bool leadBytesAreTheUnmapped() {
 }
 static_assert(leadBytesAreTheUnmapped());
 
-// Whether a lead byte takes the byte after it: always, also when the pair is unassigned, except
-// the terminating zero, before which a lead byte stands alone.
-constexpr bool takesTrail(unsigned char trail) { return trail != 0; }
+// Whether a lead byte takes the byte after it: when that byte is the second byte of a double-byte
+// code, also when the pair is unassigned. A lead byte before any other byte, the terminating zero
+// included, is a stray one: the byte after it is read on its own.
+constexpr bool takesTrail(unsigned char trail) {
+    return trail >= 0x40 && trail != 0x7F && trail != 0xFF;
+}
 
 // What a lead byte and the byte it takes give in UTF-8, for every such byte: the UTF-8 bytes in
 // the order they are written and, from kLengthShift on, their count.
 struct PairTable {
     static constexpr int kLengthShift = 24;
-    std::uint32_t entry[126 * 256];
+    std::uint32_t entry[126 * 192];  // trail bytes 0x40 to 0xFF
 };
 
 constexpr std::uint32_t packUtf8(std::uint32_t unit) {
@@ -89,10 +95,9 @@ constexpr std::uint32_t packUtf8(std::uint32_t unit) {
 constexpr PairTable buildPairTable() {
     PairTable t{};
     for (int lead = 0; lead < 126; ++lead)
-        for (int trail = 0; trail < 256; ++trail) {
-            const std::uint16_t unit =
-                trail >= 0x40 ? kCp936Double[lead * 192 + (trail - 0x40)] : 0;
-            t.entry[lead * 256 + trail] = packUtf8(unit != 0 ? unit : kDefaultChar);
+        for (int trail = 0; trail < 192; ++trail) {
+            const std::uint16_t unit = kCp936Double[lead * 192 + trail];
+            t.entry[lead * 192 + trail] = packUtf8(unit != 0 ? unit : kDefaultChar);
         }
     return t;
 }
@@ -221,7 +226,7 @@ std::string multiByteToUtf8(const char* text) {
                 ++i;
                 continue;
             }
-            const std::uint32_t e = kPairs.entry[(b - 0x81) * 256 + trail];
+            const std::uint32_t e = kPairs.entry[(b - 0x81) * 192 + (trail - 0x40)];
             std::memcpy(out, &e, 3);  // the low three bytes are the UTF-8 bytes, in memory order
             if constexpr (std::endian::native != std::endian::little) {
                 for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(e >> (8 * k));
@@ -364,6 +369,12 @@ PathKind pathKind(const char* path) {
     if (S_ISDIR(st.st_mode)) return PathKind::Directory;
     if (S_ISREG(st.st_mode)) return PathKind::Regular;
     return PathKind::Other;
+}
+
+double classicStrtod(const char* text) {
+    // Made once and never freed: a locale object for the whole process, as the C locale is.
+    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return kClassic != locale_t{} ? strtod_l(text, nullptr, kClassic) : std::strtod(text, nullptr);
 }
 
 }  // namespace QuellarSpace::sys

@@ -1,0 +1,424 @@
+// The SQLite engine of the stand-in common data library: one connection to one database file.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "platform/standin/Engine.h"
+#include "platform/standin/Store.h"
+
+namespace QuellarSpace::standin {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
+
+std::string folded(std::string name) {
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// One prepared statement, finalised on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) {
+        rc_ = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return rc_ == SQLITE_OK; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+ResultMsg dbError(sqlite3* db, const std::string& what) {
+    int code = sqlite3_extended_errcode(db);
+    // Every kind of "another connection holds the lock" is one code to callers.
+    if ((code & 0xff) == SQLITE_BUSY) code = DataStore::kBusy;
+    return ResultMsg{code == 0 ? 1 : code, what + ": " + sqlite3_errmsg(db)};
+}
+
+// Runs one statement that returns no rows.
+bool exec(sqlite3* db, const std::string& sql) {
+    Statement s(db, sql);
+    return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
+}
+
+bool tableExists(sqlite3* db, const std::string& table, bool& exists) {
+    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    if (!s.prepared()) return false;
+    sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(s.get());
+    exists = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Binds a value text so that a typed column holds the number it spells: a text that is exactly a
+// number of the column's kind is bound as that number, anything else as the text itself.
+void bindValue(sqlite3_stmt* stmt, int index, int32_t type, const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (type == RowRecord::kInteger) {
+        int64_t value = 0;
+        auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last && !text.empty()) {
+            sqlite3_bind_int64(stmt, index, value);
+            return;
+        }
+    } else {
+        double value = 0;
+        auto [end, ec] = std::from_chars(first, last, value);
+        // A REAL column cannot hold the infinities or NaN; they stay texts.
+        if (ec == std::errc() && end == last && std::isfinite(value)) {
+            if (value == 0 && std::signbit(value)) {
+                // SQLite keeps no sign of zero in a REAL column, and column affinity would turn
+                // the text "-0" into that zero as well; a blob of the text is left alone.
+                sqlite3_bind_blob(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_double(stmt, index, value);
+            }
+            return;
+        }
+    }
+    sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The text of a stored value; a real is written in the shortest form that reads back exactly.
+std::string valueText(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_column_int64(stmt, column));
+        case SQLITE_FLOAT: {
+            char buffer[32];
+            auto result =
+                std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_double(stmt, column));
+            return std::string(buffer, result.ptr);
+        }
+        default: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt, column)))
+                         : std::string();
+        }
+    }
+}
+
+int32_t typeCodeOf(const char* declared) {
+    const std::string type = declared ? declared : "";
+    if (type == "INTEGER") return RowRecord::kInteger;
+    if (type == "REAL") return RowRecord::kReal;
+    return 0;
+}
+
+class SqliteEngine final : public Engine {
+public:
+    explicit SqliteEngine(sqlite3* db) : db_(db) {}
+    ~SqliteEngine() override { sqlite3_close_v2(db_); }
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    ResultMsg begin() override {
+        // IMMEDIATE takes the write lock now, so that a read inside the transaction never has
+        // to be upgraded (and fail as busy) later.
+        if (!exec(db_, "BEGIN IMMEDIATE")) return dbError(db_, "cannot begin a transaction");
+        return ok();
+    }
+    ResultMsg commit() override {
+        if (!exec(db_, "COMMIT")) return dbError(db_, "cannot commit");
+        return ok();
+    }
+    void rollback() override { exec(db_, "ROLLBACK"); }
+
+    ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
+        ResultMsg result = prepareTable(record);
+        if (result.code != 0) return result;
+        return writeRow(record, id, insertOnly);
+    }
+
+    ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
+                       std::vector<RowRecord>& rows,
+                       std::vector<DataStore::InexactCell>* inexact) override {
+        std::vector<StoredColumn> stored;
+        bool exists = false;
+        ResultMsg result = inspectTable(table, stored, exists);
+        if (result.code != 0) return result;
+        if (!exists) return ok("found 0 rows");
+        result = checkIds(table);
+        if (result.code != 0) return result;
+
+        // Each stored column as the reader names it: the mapper's spelling where SQLite would
+        // take the mapper's name for it, its own spelling otherwise.
+        struct Selected {
+            std::string stored;
+            std::string name;
+            int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
+        };
+        std::vector<Selected> selected;
+        for (const StoredColumn& column : stored) {
+            Selected s{column.name, column.name, 0};
+            if (folded(column.name) == "id") {
+                s.name = "id";
+            } else if (shape != nullptr) {
+                for (int i = 0; i < shape->colCount; ++i) {
+                    if (folded(shape->colName[i]) == folded(column.name)) {
+                        s.name = shape->colName[i];
+                        s.shapeType = shape->colType[i];
+                        break;
+                    }
+                }
+            }
+            selected.push_back(std::move(s));
+        }
+        if (selected.size() > size_t(RowRecord::kCapacity)) {
+            // Too many for a record: only what the mapper reads and writes back.
+            std::erase_if(selected,
+                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
+            if (selected.size() > size_t(RowRecord::kCapacity)) {
+                return failure("refused table " + table + ": its " +
+                               std::to_string(selected.size()) +
+                               " columns of the record do not fit the 80 of a row record");
+            }
+        }
+        std::string sql;
+        for (const Selected& column : selected) {
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quoted(column.stored);
+        }
+        sql += " FROM " + quoted(table);
+        if (id) sql += " WHERE \"id\" = ?1";
+        sql += " ORDER BY \"id\"";
+        Statement s(db_, sql);
+        if (!s.prepared()) return dbError(db_, "cannot read " + table);
+        if (id) sqlite3_bind_int(s.get(), 1, *id);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            RowRecord& record = rows.emplace_back();
+            record.tableName = table;
+            int32_t rowId = 0;
+            int slot = 0;
+            for (size_t i = 0; i < selected.size(); ++i) {
+                const int column = int(i);
+                if (sqlite3_column_type(s.get(), column) == SQLITE_NULL) continue;
+                record.colName[slot] = selected[i].name;
+                record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), column));
+                record.colValue[slot] = valueText(s.get(), column);
+                if (selected[i].name == "id") rowId = sqlite3_column_int(s.get(), column);
+                ++slot;
+            }
+            record.colCount = slot;
+            if (inexact == nullptr) continue;
+            for (int i = 0; i < slot; ++i) {
+                const auto column = std::find_if(selected.begin(), selected.end(), [&](auto& c) {
+                    return c.name == record.colName[i];
+                });
+                if (column == selected.end() || column->shapeType == 0) continue;
+                std::string reason = inexactReason(column->shapeType, record.colValue[i]);
+                if (!reason.empty()) {
+                    inexact->push_back(
+                        {rowId, record.colName[i], record.colValue[i], std::move(reason)});
+                }
+            }
+        }
+        if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
+        return ok("found " + std::to_string(rows.size()) + " rows");
+    }
+
+    ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) override {
+        bool exists = false;
+        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        if (!exists) return ok("deleted 0 rows");
+        std::string sql = "DELETE FROM " + quoted(table);
+        if (id) sql += " WHERE \"id\" = ?1";
+        Statement s(db_, sql);
+        if (!s.prepared()) return dbError(db_, "cannot delete from " + table);
+        if (id) sqlite3_bind_int(s.get(), 1, *id);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            return dbError(db_, "cannot delete from " + table);
+        }
+        return ok("deleted " + std::to_string(sqlite3_changes(db_)) + " rows");
+    }
+
+private:
+    struct StoredColumn {
+        std::string name;
+        std::string type;
+        int pk = 0;
+    };
+
+    // The columns of `table`, when it exists, after checking that its "id" is the integer primary
+    // key that names each row (the rowid alias: declared INTEGER PRIMARY KEY in a rowid table;
+    // any other primary key has an index of its own, which pragma index_list shows as "pk").
+    ResultMsg inspectTable(const std::string& table, std::vector<StoredColumn>& columns,
+                           bool& exists) {
+        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        if (!exists) return ok();
+        {
+            Statement s(db_, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            if (!s.prepared()) return dbError(db_, "cannot read the schema");
+            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                auto text = [&](int i) {
+                    const auto* t = sqlite3_column_text(s.get(), i);
+                    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+                };
+                columns.push_back({text(0), text(1), sqlite3_column_int(s.get(), 2)});
+            }
+        }
+        const auto id = std::find_if(columns.begin(), columns.end(),
+                                     [](const StoredColumn& c) { return folded(c.name) == "id"; });
+        if (id == columns.end()) return failure("refused table " + table + ": it has no id column");
+        const bool onlyKey = std::count_if(columns.begin(), columns.end(),
+                                           [](const StoredColumn& c) { return c.pk != 0; }) == 1;
+        bool ownIndex = true;
+        {
+            Statement s(db_, "SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'");
+            if (!s.prepared()) return dbError(db_, "cannot read the schema");
+            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(s.get()) != SQLITE_ROW) return dbError(db_, "cannot read the schema");
+            ownIndex = sqlite3_column_int(s.get(), 0) != 0;
+        }
+        if (id->pk != 1 || !onlyKey || folded(id->type) != "integer" || ownIndex) {
+            return failure("refused table " + table +
+                           ": its id column is not an INTEGER PRIMARY "
+                           "KEY (declared '" +
+                           id->type + "'" + (id->pk ? "" : ", not a primary key") +
+                           "), so its rows cannot be told apart by id");
+        }
+        return ok();
+    }
+
+    // Every id of `table` must be one that DAO::ID can hold and name.
+    ResultMsg checkIds(const std::string& table) {
+        Statement s(db_, "SELECT \"id\" FROM " + quoted(table) +
+                             " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
+        if (!s.prepared()) return dbError(db_, "cannot read " + table);
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) {
+            return failure("refused table " + table + ": it holds a row with id " +
+                           std::to_string(sqlite3_column_int64(s.get(), 0)) +
+                           ", outside 1 to 2147483647");
+        }
+        if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
+        return ok();
+    }
+
+    // Makes the table, or widens it by the columns that it lacks.
+    ResultMsg prepareTable(const RowRecord& record) {
+        const std::string table = quoted(record.tableName);
+        auto declared = [&](int i) {
+            return quoted(record.colName[i]) +
+                   (record.colType[i] == RowRecord::kInteger ? " INTEGER" : " REAL");
+        };
+        std::vector<StoredColumn> stored;
+        bool exists = false;
+        ResultMsg inspected = inspectTable(record.tableName, stored, exists);
+        if (inspected.code != 0) return inspected;
+        if (!exists) {
+            std::string sql = "CREATE TABLE " + table + " (\"id\" INTEGER PRIMARY KEY";
+            for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(i);
+            sql += ")";
+            if (!exec(db_, sql)) return dbError(db_, "cannot create table " + record.tableName);
+            return ok();
+        }
+        std::set<std::string> present;
+        for (const StoredColumn& column : stored) present.insert(folded(column.name));
+        for (int i = 0; i < record.colCount; ++i) {
+            // SQLite compares identifiers without regard to ASCII case.
+            if (present.count(folded(record.colName[i]))) continue;
+            if (!exec(db_, "ALTER TABLE " + table + " ADD COLUMN " + declared(i))) {
+                return dbError(db_, "cannot add column " + record.colName[i]);
+            }
+        }
+        return ok();
+    }
+
+    ResultMsg writeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
+        const bool newRow = id <= 0;
+        std::string columns = newRow ? "" : "\"id\"";
+        std::string values = newRow ? "" : "?1";
+        for (int i = 0; i < record.colCount; ++i) {
+            if (!columns.empty()) columns += ", ";
+            if (!values.empty()) values += ", ";
+            columns += quoted(record.colName[i]);
+            values += '?';
+            values += std::to_string(i + 2);
+        }
+        std::string sql = "INSERT INTO " + quoted(record.tableName);
+        sql += columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")";
+        if (!newRow && !insertOnly) {
+            // Only the mapper's columns change; the columns that others added keep their values.
+            std::string updates;
+            for (int i = 0; i < record.colCount; ++i) {
+                updates += updates.empty() ? "" : ", ";
+                updates += quoted(record.colName[i]) + " = excluded." + quoted(record.colName[i]);
+            }
+            sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
+                                   : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
+        }
+        Statement s(db_, sql);
+        if (!s.prepared()) return dbError(db_, "cannot store row in " + record.tableName);
+        if (!newRow) sqlite3_bind_int(s.get(), 1, id);
+        for (int i = 0; i < record.colCount; ++i) {
+            bindValue(s.get(), i + 2, record.colType[i], record.colValue[i]);
+        }
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            return dbError(db_, "cannot store row in " + record.tableName);
+        }
+        if (newRow) {
+            const sqlite3_int64 assigned = sqlite3_last_insert_rowid(db_);
+            if (assigned > std::numeric_limits<int32_t>::max()) {
+                return failure("cannot store row in " + record.tableName +
+                               ": no identifier below 2^31 is free");
+            }
+            id = int32_t(assigned);
+        }
+        return ok();
+    }
+
+    sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& result) {
+    sqlite3* db = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        result = ResultMsg{rc, "cannot open data store '" + path +
+                                   "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema proves that the file is a database before any data operation runs.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        result = dbError(db, "cannot open data store '" + path + "'");
+        static_assert(DataStore::kNeedsRecovery == SQLITE_READONLY_ROLLBACK);
+        if (result.code == SQLITE_READONLY_ROLLBACK) {
+            // A hot journal: a writer stopped mid-transaction, and only a connection that may
+            // write can roll its changes back.
+            result.message = "cannot open data store '" + path +
+                             "' read-only: a writer stopped in the middle of a change, which only "
+                             "opening it for writing can undo";
+        }
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    result = ok("opened data store '" + path + "'");
+    return std::make_unique<SqliteEngine>(db);
+}
+
+}  // namespace QuellarSpace::standin
