@@ -34,7 +34,18 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // std::to_chars and std::from_chars always round to nearest; the stream and strtod follow the
 // rounding mode in force.
-bool roundsToNearest() { return std::fegetround() == FE_TONEAREST; }
+bool roundsToNearest() {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // The mode that fegetround reports on x86 is the rounding field of the x87 control word
+    // (fesetround sets it together with SSE's). Reading the word here costs under a nanosecond;
+    // glibc's fegetround, which stores it as 16 bits and loads it as 32, costs about ten.
+    unsigned short controlWord = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+    return (controlWord & 0x0C00) == 0;
+#else
+    return std::fegetround() == FE_TONEAREST;
+#endif
+}
 
 // The stream formats with the C++ global locale. Comparing against the classic locale costs a
 // pointer comparison while the global one is the classic one.

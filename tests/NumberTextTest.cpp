@@ -350,10 +350,19 @@ TEST_F(HostConventions, RoundingModeIsFollowed) {
     ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
     const volatile double third = 1.0 / 3;
     EXPECT_EQ(StringHelper::doubleTostring(third), "0.333333333333334");
-    EXPECT_EQ(StringHelper::doubleTostring(third), printfText("%.15g", third));
     const double parsed = StringHelper::stringTodouble("0.3");
-    EXPECT_EQ(bits(parsed), bits(strtodOf("0.3")));
     EXPECT_GT(parsed, 0.3);
+    // Every mode, and back to nearest, is seen at the next call.
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const double value : {third * 1.0, -third, 2.0 / 3, 1e300 / 3, 12.5}) {
+            EXPECT_EQ(StringHelper::doubleTostring(value), printfText("%.15g", value)) << mode;
+        }
+        for (const char* text : {"0.3", "-0.3", "1e-320", "12.5"}) {
+            EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text)))
+                << mode << " " << text;
+        }
+    }
 }
 
 }  // namespace
