@@ -35,6 +35,10 @@ BasicDataDAO fullySet() {
     return data;
 }
 
+// Every save changes a value: SQLite writes nothing, and syncs nothing, for a row updated with
+// the very values it holds.
+double nextLength(double length) { return length == 182.5 ? 182.25 : 182.5; }
+
 std::string quoted(std::string_view name) {
     std::string result;
     result.reserve(name.size() + 2);
@@ -77,6 +81,7 @@ public:
     ~LibraryStore() { DataStore::close(); }
 
     void save() {
+        data_.LPP = nextLength(data_.LPP);
         if (data_.save(0).code != 0) throw std::runtime_error("cannot save");
     }
     void find() {
@@ -121,9 +126,13 @@ public:
         sqlite3_close(db_);
     }
 
-    void savePrepared() { save(insert_); }
+    void savePrepared() {
+        data_.LPP = nextLength(data_.LPP);
+        save(insert_);
+    }
     void findPrepared() { find(select_); }
     void savePerCall() {
+        data_.LPP = nextLength(data_.LPP);
         sqlite3_stmt* s = prepare(insertSql_);
         save(s);
         sqlite3_finalize(s);

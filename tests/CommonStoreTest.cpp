@@ -633,6 +633,45 @@ TEST_F(StoreTest, TablesWithoutAUsableIdAreRefused) {
     }
 }
 
+// The store keeps what it has learnt of a table between calls; every change of schema, by
+// another program or undone by a rollback, must be seen at the next call.
+TEST_F(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {
+    auto findFails = [](const char* reason) {
+        Objects objects;
+        ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);
+        EXPECT_NE(found.code, 0);
+        EXPECT_NE(found.message.find(reason), std::string::npos) << found.message;
+        own(objects);
+    };
+    const char* const kBadTable = "CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)";
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    execute(std::string("DROP TABLE T_Probe;") + kBadTable);
+    findFails("not an INTEGER PRIMARY KEY");
+    execute("DROP TABLE T_Probe");
+    EXPECT_TRUE(findAllProbes().empty());
+    ASSERT_EQ(saveProbe(2, 7, 0.5).code, 0);
+    ASSERT_EQ(findAllProbes().size(), 1u);
+    EXPECT_EQ(findAllProbes()[0]->count, 7);
+
+    // Widened by another program: its column is kept by the next save.
+    execute("ALTER TABLE T_Probe ADD COLUMN Cnote TEXT; UPDATE T_Probe SET Cnote = 'kept'");
+    ASSERT_EQ(saveProbe(2, 8, 0.5).code, 0);
+    EXPECT_EQ(query("SELECT id, Ccount, Cnote FROM T_Probe"), std::vector<std::string>{"2|8|kept"});
+
+    // A table made inside a transaction that is rolled back is gone, and the schema's version
+    // number goes back with it: another program's table of that version is a different one.
+    execute("DROP TABLE T_Probe");
+    {
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(3, 1, 0.5).code, 0);
+        EXPECT_EQ(findAllProbes().size(), 1u);
+        transaction.rollback();
+    }
+    execute(kBadTable);
+    findFails("not an INTEGER PRIMARY KEY");
+}
+
 TEST_F(StoreTest, StoredValuesTheRecordCannotHoldAreNamed) {
     // Cweight without a type keeps what is put into it, as a REAL column would not.
     execute(

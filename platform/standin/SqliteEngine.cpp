@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Store.h"
@@ -42,6 +43,55 @@ private:
     int rc_ = SQLITE_OK;
 };
 
+// The statements that a connection runs again and again, each prepared once and kept until the
+// connection closes. SQLite prepares a kept statement again by itself when the schema changes.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The statement of `sql`, ready to bind and step, or null when it cannot be prepared.
+    sqlite3_stmt* get(const std::string& sql) {
+        if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        statements_.emplace(sql, stmt);
+        return stmt;
+    }
+
+private:
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+// One use of a kept statement: reset, with its parameters cleared, when the use ends, so that it
+// holds no lock and no value between uses.
+class Use {
+public:
+    Use(StatementCache& cache, const std::string& sql) : stmt_(cache.get(sql)) {}
+    ~Use() {
+        if (stmt_ != nullptr) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    bool prepared() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 ResultMsg dbError(sqlite3* db, const std::string& what) {
     int code = sqlite3_extended_errcode(db);
     // Every kind of "another connection holds the lock" is one code to callers.
@@ -53,15 +103,6 @@ ResultMsg dbError(sqlite3* db, const std::string& what) {
 bool exec(sqlite3* db, const std::string& sql) {
     Statement s(db, sql);
     return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
-}
-
-bool tableExists(sqlite3* db, const std::string& table, bool& exists) {
-    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    if (!s.prepared()) return false;
-    sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(s.get());
-    exists = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
 // Binds a value text so that a typed column holds the number it spells: a text that is exactly a
@@ -122,22 +163,30 @@ int32_t typeCodeOf(const char* declared) {
 
 class SqliteEngine final : public Engine {
 public:
-    explicit SqliteEngine(sqlite3* db) : db_(db) {}
-    ~SqliteEngine() override { sqlite3_close_v2(db_); }
+    explicit SqliteEngine(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>(db)) {}
+    ~SqliteEngine() override {
+        cache_.reset();  // every statement is finalised before the connection closes
+        sqlite3_close_v2(db_);
+    }
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
     ResultMsg begin() override {
         // IMMEDIATE takes the write lock now, so that a read inside the transaction never has
         // to be upgraded (and fail as busy) later.
-        if (!exec(db_, "BEGIN IMMEDIATE")) return dbError(db_, "cannot begin a transaction");
+        if (!run("BEGIN IMMEDIATE")) return dbError(db_, "cannot begin a transaction");
         return ok();
     }
     ResultMsg commit() override {
-        if (!exec(db_, "COMMIT")) return dbError(db_, "cannot commit");
+        if (!run("COMMIT")) return dbError(db_, "cannot commit");
         return ok();
     }
-    void rollback() override { exec(db_, "ROLLBACK"); }
+    void rollback() override {
+        run("ROLLBACK");
+        // A rolled-back change of schema gives its version number back, to be used again by
+        // another schema; nothing learnt since may be kept.
+        known_.clear();
+    }
 
     ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
         ResultMsg result = prepareTable(record);
@@ -163,19 +212,21 @@ public:
             std::string name;
             int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
         };
+        std::unordered_map<std::string, int> shapeSlot;  // folded name -> first slot
+        if (shape != nullptr) {
+            for (int i = 0; i < shape->colCount; ++i)
+                shapeSlot.emplace(folded(shape->colName[i]), i);
+        }
         std::vector<Selected> selected;
+        selected.reserve(stored.size());
         for (const StoredColumn& column : stored) {
             Selected s{column.name, column.name, 0};
-            if (folded(column.name) == "id") {
+            const std::string name = folded(column.name);
+            if (name == "id") {
                 s.name = "id";
-            } else if (shape != nullptr) {
-                for (int i = 0; i < shape->colCount; ++i) {
-                    if (folded(shape->colName[i]) == folded(column.name)) {
-                        s.name = shape->colName[i];
-                        s.shapeType = shape->colType[i];
-                        break;
-                    }
-                }
+            } else if (auto slot = shapeSlot.find(name); slot != shapeSlot.end()) {
+                s.name = shape->colName[slot->second];
+                s.shapeType = shape->colType[slot->second];
             }
             selected.push_back(std::move(s));
         }
@@ -197,7 +248,7 @@ public:
         sql += " FROM " + quoted(table);
         if (id) sql += " WHERE \"id\" = ?1";
         sql += " ORDER BY \"id\"";
-        Statement s(db_, sql);
+        Use s(*cache_, sql);
         if (!s.prepared()) return dbError(db_, "cannot read " + table);
         if (id) sqlite3_bind_int(s.get(), 1, *id);
         int rc;
@@ -235,11 +286,11 @@ public:
 
     ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) override {
         bool exists = false;
-        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        if (!tableExists(table, exists)) return dbError(db_, "cannot read the schema");
         if (!exists) return ok("deleted 0 rows");
         std::string sql = "DELETE FROM " + quoted(table);
         if (id) sql += " WHERE \"id\" = ?1";
-        Statement s(db_, sql);
+        Use s(*cache_, sql);
         if (!s.prepared()) return dbError(db_, "cannot delete from " + table);
         if (id) sqlite3_bind_int(s.get(), 1, *id);
         if (sqlite3_step(s.get()) != SQLITE_DONE) {
@@ -258,12 +309,35 @@ private:
     // The columns of `table`, when it exists, after checking that its "id" is the integer primary
     // key that names each row (the rowid alias: declared INTEGER PRIMARY KEY in a rowid table;
     // any other primary key has an index of its own, which pragma index_list shows as "pk").
+    // What it learns is kept for the table until the schema changes, by this connection or any
+    // other, or a rollback undoes a change.
     ResultMsg inspectTable(const std::string& table, std::vector<StoredColumn>& columns,
                            bool& exists) {
-        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        int64_t version = 0;
+        {
+            Use s(*cache_, "PRAGMA schema_version");
+            if (!s.prepared() || sqlite3_step(s.get()) != SQLITE_ROW) {
+                return dbError(db_, "cannot read the schema");
+            }
+            version = sqlite3_column_int64(s.get(), 0);
+        }
+        if (auto found = known_.find(table);
+            found != known_.end() && found->second.schemaVersion == version) {
+            exists = found->second.exists;
+            columns = found->second.columns;
+            return ok();
+        }
+        ResultMsg result = inspectSchema(table, columns, exists);
+        if (result.code == 0) known_[table] = {version, exists, columns};
+        return result;
+    }
+
+    ResultMsg inspectSchema(const std::string& table, std::vector<StoredColumn>& columns,
+                            bool& exists) {
+        if (!tableExists(table, exists)) return dbError(db_, "cannot read the schema");
         if (!exists) return ok();
         {
-            Statement s(db_, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            Use s(*cache_, "SELECT name, type, pk FROM pragma_table_info(?1)");
             if (!s.prepared()) return dbError(db_, "cannot read the schema");
             sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(s.get()) == SQLITE_ROW) {
@@ -281,7 +355,7 @@ private:
                                            [](const StoredColumn& c) { return c.pk != 0; }) == 1;
         bool ownIndex = true;
         {
-            Statement s(db_, "SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'");
+            Use s(*cache_, "SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'");
             if (!s.prepared()) return dbError(db_, "cannot read the schema");
             sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(s.get()) != SQLITE_ROW) return dbError(db_, "cannot read the schema");
@@ -299,8 +373,8 @@ private:
 
     // Every id of `table` must be one that DAO::ID can hold and name.
     ResultMsg checkIds(const std::string& table) {
-        Statement s(db_, "SELECT \"id\" FROM " + quoted(table) +
-                             " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
+        Use s(*cache_, "SELECT \"id\" FROM " + quoted(table) +
+                           " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
         if (!s.prepared()) return dbError(db_, "cannot read " + table);
         const int rc = sqlite3_step(s.get());
         if (rc == SQLITE_ROW) {
@@ -365,7 +439,7 @@ private:
             sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
                                    : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
         }
-        Statement s(db_, sql);
+        Use s(*cache_, sql);
         if (!s.prepared()) return dbError(db_, "cannot store row in " + record.tableName);
         if (!newRow) sqlite3_bind_int(s.get(), 1, id);
         for (int i = 0; i < record.colCount; ++i) {
@@ -385,7 +459,30 @@ private:
         return ok();
     }
 
+    // Runs one kept statement that returns no rows.
+    bool run(const std::string& sql) {
+        Use s(*cache_, sql);
+        return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
+    }
+
+    bool tableExists(const std::string& table, bool& exists) {
+        Use s(*cache_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        if (!s.prepared()) return false;
+        sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(s.get());
+        exists = rc == SQLITE_ROW;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+
+    struct KnownTable {
+        int64_t schemaVersion = 0;
+        bool exists = false;
+        std::vector<StoredColumn> columns;
+    };
+
     sqlite3* db_;
+    std::unique_ptr<StatementCache> cache_;
+    std::unordered_map<std::string, KnownTable> known_;
 };
 
 }  // namespace
