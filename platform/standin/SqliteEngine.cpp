@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Store.h"
@@ -162,6 +163,37 @@ int32_t typeCodeOf(const char* declared) {
 }
 
 class SqliteEngine final : public Engine {
+    struct StoredColumn {
+        std::string name;
+        std::string type;
+        int pk = 0;
+    };
+
+    // Each stored column as the reader names it: the mapper's spelling where SQLite would take
+    // the mapper's name for it, its own spelling otherwise.
+    struct Selected {
+        std::string stored;
+        std::string name;
+        int32_t storedType = 0;  // the type code of its declared type, 0 for any other
+        int32_t shapeType = 0;   // the mapper's type code, 0 for a column it does not write
+    };
+
+    struct ReadPlan {
+        std::string shapeKey;
+        std::vector<Selected> selected;
+        std::string selectAll, selectOne;
+    };
+
+    // What the connection knows of one table, for one version of the schema.
+    struct KnownTable {
+        int64_t schemaVersion = 0;
+        bool exists = false;
+        std::vector<StoredColumn> columns;
+        std::unordered_set<std::string> present;  // the columns' names, folded
+        std::string coveredKey;                   // a record whose columns all exist
+        std::unique_ptr<ReadPlan> plan;
+    };
+
 public:
     explicit SqliteEngine(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>(db)) {}
     ~SqliteEngine() override {
@@ -189,66 +221,35 @@ public:
     }
 
     ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
-        ResultMsg result = prepareTable(record);
+        const std::string key = columnsKey(record);
+        ResultMsg result = prepareTable(record, key);
         if (result.code != 0) return result;
-        return writeRow(record, id, insertOnly);
+        return writeRow(record, key, id, insertOnly);
     }
 
     ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
                        std::vector<RowRecord>& rows,
                        std::vector<DataStore::InexactCell>* inexact) override {
-        std::vector<StoredColumn> stored;
-        bool exists = false;
-        ResultMsg result = inspectTable(table, stored, exists);
+        KnownTable* known = nullptr;
+        ResultMsg result = inspectTable(table, known);
         if (result.code != 0) return result;
-        if (!exists) return ok("found 0 rows");
+        if (!known->exists) return ok("found 0 rows");
         result = checkIds(table);
         if (result.code != 0) return result;
 
-        // Each stored column as the reader names it: the mapper's spelling where SQLite would
-        // take the mapper's name for it, its own spelling otherwise.
-        struct Selected {
-            std::string stored;
-            std::string name;
-            int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
-        };
-        std::unordered_map<std::string, int> shapeSlot;  // folded name -> first slot
-        if (shape != nullptr) {
-            for (int i = 0; i < shape->colCount; ++i)
-                shapeSlot.emplace(folded(shape->colName[i]), i);
+        // What to select, and under which names, depends only on the table's columns and the
+        // shape: it is worked out once for both.
+        const std::string key = shape != nullptr ? columnsKey(*shape) : std::string();
+        if (!known->plan || known->plan->shapeKey != key) {
+            auto plan = std::make_unique<ReadPlan>();
+            plan->shapeKey = key;
+            result = planRead(table, shape, known->columns, *plan);
+            if (result.code != 0) return result;
+            known->plan = std::move(plan);
         }
-        std::vector<Selected> selected;
-        selected.reserve(stored.size());
-        for (const StoredColumn& column : stored) {
-            Selected s{column.name, column.name, 0};
-            const std::string name = folded(column.name);
-            if (name == "id") {
-                s.name = "id";
-            } else if (auto slot = shapeSlot.find(name); slot != shapeSlot.end()) {
-                s.name = shape->colName[slot->second];
-                s.shapeType = shape->colType[slot->second];
-            }
-            selected.push_back(std::move(s));
-        }
-        if (selected.size() > size_t(RowRecord::kCapacity)) {
-            // Too many for a record: only what the mapper reads and writes back.
-            std::erase_if(selected,
-                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
-            if (selected.size() > size_t(RowRecord::kCapacity)) {
-                return failure("refused table " + table + ": its " +
-                               std::to_string(selected.size()) +
-                               " columns of the record do not fit the 80 of a row record");
-            }
-        }
-        std::string sql;
-        for (const Selected& column : selected) {
-            sql += sql.empty() ? "SELECT " : ", ";
-            sql += quoted(column.stored);
-        }
-        sql += " FROM " + quoted(table);
-        if (id) sql += " WHERE \"id\" = ?1";
-        sql += " ORDER BY \"id\"";
-        Use s(*cache_, sql);
+        const ReadPlan& plan = *known->plan;
+        const std::vector<Selected>& selected = plan.selected;
+        Use s(*cache_, id ? plan.selectOne : plan.selectAll);
         if (!s.prepared()) return dbError(db_, "cannot read " + table);
         if (id) sqlite3_bind_int(s.get(), 1, *id);
         int rc;
@@ -261,7 +262,7 @@ public:
                 const int column = int(i);
                 if (sqlite3_column_type(s.get(), column) == SQLITE_NULL) continue;
                 record.colName[slot] = selected[i].name;
-                record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), column));
+                record.colType[slot] = selected[i].storedType;
                 record.colValue[slot] = valueText(s.get(), column);
                 if (selected[i].name == "id") rowId = sqlite3_column_int(s.get(), column);
                 ++slot;
@@ -300,19 +301,12 @@ public:
     }
 
 private:
-    struct StoredColumn {
-        std::string name;
-        std::string type;
-        int pk = 0;
-    };
-
     // The columns of `table`, when it exists, after checking that its "id" is the integer primary
     // key that names each row (the rowid alias: declared INTEGER PRIMARY KEY in a rowid table;
     // any other primary key has an index of its own, which pragma index_list shows as "pk").
     // What it learns is kept for the table until the schema changes, by this connection or any
     // other, or a rollback undoes a change.
-    ResultMsg inspectTable(const std::string& table, std::vector<StoredColumn>& columns,
-                           bool& exists) {
+    ResultMsg inspectTable(const std::string& table, KnownTable*& known) {
         int64_t version = 0;
         {
             Use s(*cache_, "PRAGMA schema_version");
@@ -323,13 +317,19 @@ private:
         }
         if (auto found = known_.find(table);
             found != known_.end() && found->second.schemaVersion == version) {
-            exists = found->second.exists;
-            columns = found->second.columns;
+            known = &found->second;
             return ok();
         }
-        ResultMsg result = inspectSchema(table, columns, exists);
-        if (result.code == 0) known_[table] = {version, exists, columns};
-        return result;
+        KnownTable fresh;
+        fresh.schemaVersion = version;
+        ResultMsg result = inspectSchema(table, fresh.columns, fresh.exists);
+        if (result.code != 0) {
+            known_.erase(table);
+            return result;
+        }
+        for (const StoredColumn& column : fresh.columns) fresh.present.insert(folded(column.name));
+        known = &(known_[table] = std::move(fresh));
+        return ok();
     }
 
     ResultMsg inspectSchema(const std::string& table, std::vector<StoredColumn>& columns,
@@ -387,37 +387,52 @@ private:
     }
 
     // Makes the table, or widens it by the columns that it lacks.
-    ResultMsg prepareTable(const RowRecord& record) {
+    ResultMsg prepareTable(const RowRecord& record, const std::string& key) {
         const std::string table = quoted(record.tableName);
         auto declared = [&](int i) {
             return quoted(record.colName[i]) +
                    (record.colType[i] == RowRecord::kInteger ? " INTEGER" : " REAL");
         };
-        std::vector<StoredColumn> stored;
-        bool exists = false;
-        ResultMsg inspected = inspectTable(record.tableName, stored, exists);
+        KnownTable* known = nullptr;
+        ResultMsg inspected = inspectTable(record.tableName, known);
         if (inspected.code != 0) return inspected;
-        if (!exists) {
+        if (!known->exists) {
             std::string sql = "CREATE TABLE " + table + " (\"id\" INTEGER PRIMARY KEY";
             for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(i);
             sql += ")";
             if (!exec(db_, sql)) return dbError(db_, "cannot create table " + record.tableName);
             return ok();
         }
-        std::set<std::string> present;
-        for (const StoredColumn& column : stored) present.insert(folded(column.name));
+        // Columns found present for these names stay present until the schema changes.
+        if (known->coveredKey == key) return ok();
+        bool widened = false;
         for (int i = 0; i < record.colCount; ++i) {
             // SQLite compares identifiers without regard to ASCII case.
-            if (present.count(folded(record.colName[i]))) continue;
+            if (known->present.count(folded(record.colName[i]))) continue;
             if (!exec(db_, "ALTER TABLE " + table + " ADD COLUMN " + declared(i))) {
                 return dbError(db_, "cannot add column " + record.colName[i]);
             }
+            widened = true;
         }
+        if (!widened) known->coveredKey = key;
         return ok();
     }
 
-    ResultMsg writeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
+    ResultMsg writeRow(const RowRecord& record, const std::string& key, int32_t& id,
+                       bool insertOnly) {
         const bool newRow = id <= 0;
+        // The statement's text depends on the table, the columns and the kind of write only.
+        std::string& cached = writeSql_[(newRow ? 'n' : insertOnly ? 'i' : 'u') + key];
+        if (cached.empty()) cached = writeSqlOf(record, newRow, insertOnly);
+        Use s(*cache_, cached);
+        if (!s.prepared()) {
+            writeSql_.erase((newRow ? 'n' : insertOnly ? 'i' : 'u') + key);
+            return dbError(db_, "cannot store row in " + record.tableName);
+        }
+        return bindAndStep(s.get(), record, id, newRow);
+    }
+
+    static std::string writeSqlOf(const RowRecord& record, bool newRow, bool insertOnly) {
         std::string columns = newRow ? "" : "\"id\"";
         std::string values = newRow ? "" : "?1";
         for (int i = 0; i < record.colCount; ++i) {
@@ -439,13 +454,15 @@ private:
             sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
                                    : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
         }
-        Use s(*cache_, sql);
-        if (!s.prepared()) return dbError(db_, "cannot store row in " + record.tableName);
-        if (!newRow) sqlite3_bind_int(s.get(), 1, id);
+        return sql;
+    }
+
+    ResultMsg bindAndStep(sqlite3_stmt* stmt, const RowRecord& record, int32_t& id, bool newRow) {
+        if (!newRow) sqlite3_bind_int(stmt, 1, id);
         for (int i = 0; i < record.colCount; ++i) {
-            bindValue(s.get(), i + 2, record.colType[i], record.colValue[i]);
+            bindValue(stmt, i + 2, record.colType[i], record.colValue[i]);
         }
-        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
             return dbError(db_, "cannot store row in " + record.tableName);
         }
         if (newRow) {
@@ -474,15 +491,62 @@ private:
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
 
-    struct KnownTable {
-        int64_t schemaVersion = 0;
-        bool exists = false;
-        std::vector<StoredColumn> columns;
-    };
+    ResultMsg planRead(const std::string& table, const RowRecord* shape,
+                       const std::vector<StoredColumn>& stored, ReadPlan& plan) {
+        std::unordered_map<std::string, int> shapeSlot;  // folded name -> first slot
+        if (shape != nullptr) {
+            for (int i = 0; i < shape->colCount; ++i)
+                shapeSlot.emplace(folded(shape->colName[i]), i);
+        }
+        std::vector<Selected>& selected = plan.selected;
+        selected.reserve(stored.size());
+        for (const StoredColumn& column : stored) {
+            Selected s{column.name, column.name, typeCodeOf(column.type.c_str()), 0};
+            const std::string name = folded(column.name);
+            if (name == "id") {
+                s.name = "id";
+            } else if (auto slot = shapeSlot.find(name); slot != shapeSlot.end()) {
+                s.name = shape->colName[slot->second];
+                s.shapeType = shape->colType[slot->second];
+            }
+            selected.push_back(std::move(s));
+        }
+        if (selected.size() > size_t(RowRecord::kCapacity)) {
+            // Too many for a record: only what the mapper reads and writes back.
+            std::erase_if(selected,
+                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
+            if (selected.size() > size_t(RowRecord::kCapacity)) {
+                return failure("refused table " + table + ": its " +
+                               std::to_string(selected.size()) +
+                               " columns of the record do not fit the 80 of a row record");
+            }
+        }
+        std::string sql;
+        for (const Selected& column : selected) {
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quoted(column.stored);
+        }
+        sql += " FROM " + quoted(table);
+        plan.selectAll = sql + " ORDER BY \"id\"";
+        plan.selectOne = sql + " WHERE \"id\" = ?1 ORDER BY \"id\"";
+        return ok();
+    }
+
+    // The table and column names and types of a record, as one text that tells records apart.
+    static std::string columnsKey(const RowRecord& record) {
+        std::string key = record.tableName;
+        for (int i = 0; i < record.colCount; ++i) {
+            key += '\0';
+            key += record.colName[i];
+            key += char('0' + record.colType[i]);
+        }
+        return key;
+    }
 
     sqlite3* db_;
     std::unique_ptr<StatementCache> cache_;
     std::unordered_map<std::string, KnownTable> known_;
+    std::unordered_map<std::string, std::string> writeSql_;
 };
 
 }  // namespace
