@@ -54,8 +54,12 @@ int32_t BasicDataMapper::toRecord(RowRecord& record, DAO* object) {
         const BasicDataColumn& column = kBasicDataColumns[i];
         record.colName[i] = column.name;
         record.colType[i] = column.typeCode;
-        record.colValue[i] = column.real ? classic::realText(data->*column.real)
-                                         : StringHelper::int2String(data->*column.integer);
+        // Written over the record's own texts: a record that is filled again keeps its memory.
+        if (column.real) {
+            classic::assignRealText(data->*column.real, record.colValue[i]);
+        } else {
+            classic::assignIntText(data->*column.integer, record.colValue[i]);
+        }
     }
     return 0;
 }

@@ -12,6 +12,10 @@ namespace QuellarSpace::classic {
 
 // The text StringHelper::doubleTostring gives under the classic conventions: "%.15g".
 std::string realText(double value);
+// The same text written over `text`, whose capacity is reused.
+void assignRealText(double value, std::string& text);
+// The text of an integer, StringHelper::int2String's, written over `text` likewise.
+void assignIntText(int value, std::string& text);
 
 // The value StringHelper::stringTodouble reads under the classic conventions: what strtod reads
 // in the C locale.

@@ -58,7 +58,8 @@ bool streamIsClassic() {
 // locale goes to strtod. The name query changes nothing, so concurrent callers are safe.
 bool cLocaleIsClassic() {
     const char* name = std::setlocale(LC_NUMERIC, nullptr);
-    return name != nullptr && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+    return name != nullptr &&
+           ((name[0] == 'C' && name[1] == '\0') || std::strcmp(name, "POSIX") == 0);
 }
 
 template <typename Integer>
@@ -66,6 +67,38 @@ std::string decimalText(Integer value) {
     char buffer[std::numeric_limits<Integer>::digits10 + 3];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+// Lays out 15 significant digits (`text`, of which the first `significant` are not trailing
+// zeros) of a value of decimal exponent `decimalExponent` as "%.15g" does; returns the end.
+char* layOut(const char* text, int significant, int decimalExponent, char* out) {
+    if (decimalExponent < -4 || decimalExponent > 14) {  // d.ddde-XX
+        *out++ = text[0];
+        if (significant > 1) {
+            *out++ = '.';
+            out = std::copy(text + 1, text + significant, out);
+        }
+        *out++ = 'e';
+        *out++ = decimalExponent < 0 ? '-' : '+';
+        const int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
+        if (magnitude >= 100) *out++ = char('0' + magnitude / 100);
+        *out++ = char('0' + magnitude / 10 % 10);
+        *out++ = char('0' + magnitude % 10);
+        return out;
+    }
+    if (decimalExponent < 0) {  // 0.000ddd
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -decimalExponent - 1, '0');
+        return std::copy(text, text + significant, out);
+    }
+    const int whole = decimalExponent + 1;  // ddd.ddd
+    out = std::copy(text, text + whole, out);
+    if (significant > whole) {
+        *out++ = '.';
+        out = std::copy(text + whole, text + significant, out);
+    }
+    return out;
 }
 
 #if defined(__SIZEOF_INT128__)
@@ -78,6 +111,26 @@ constexpr std::array<Uint128, 23> kPowersOfTen = [] {
     for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
     return powers;
 }();
+
+// Pairs of decimal digits, "00" to "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The 15 digits of a value from 10^14 to below 10^15, two at a time from the right.
+void writeFifteenDigits(uint64_t value, char* text) {
+    text[14] = char('0' + value % 10);
+    value /= 10;
+    for (int i = 12; i >= 0; i -= 2) {
+        std::memcpy(text + i, &kDigitPairs[size_t(value % 100 * 2)], 2);
+        value /= 100;
+    }
+}
 
 // "%.15g" of a finite positive value from 1e-8 to below 1e15, the range of a hull's particulars,
 // in exact integer arithmetic: value = m * 2^-s, so value * 10^k = m * 10^k / 2^s, whose integer
@@ -119,40 +172,57 @@ char* fifteenDigits(double value, char* out) {
     }
 
     char text[16];
-    std::to_chars(text, text + 15, digits);
+    writeFifteenDigits(digits, text);
     int significant = 15;
     while (significant > 1 && text[significant - 1] == '0') --significant;
 
-    if (decimalExponent < -4 || decimalExponent > 14) {  // d.ddde-XX
-        *out++ = text[0];
-        if (significant > 1) {
-            *out++ = '.';
-            out = std::copy(text + 1, text + significant, out);
-        }
-        *out++ = 'e';
-        *out++ = decimalExponent < 0 ? '-' : '+';
-        const int magnitude = decimalExponent < 0 ? -decimalExponent : decimalExponent;
-        *out++ = char('0' + magnitude / 10);
-        *out++ = char('0' + magnitude % 10);
-        return out;
-    }
-    if (decimalExponent < 0) {  // 0.000ddd
-        *out++ = '0';
-        *out++ = '.';
-        out = std::fill_n(out, -decimalExponent - 1, '0');
-        return std::copy(text, text + significant, out);
-    }
-    const int whole = decimalExponent + 1;  // ddd.ddd
-    out = std::copy(text, text + whole, out);
-    if (significant > whole) {
-        *out++ = '.';
-        out = std::copy(text + whole, text + significant, out);
-    }
-    return out;
+    return layOut(text, significant, decimalExponent, out);
 }
 #else
 char* fifteenDigits(double, char*) { return nullptr; }
 #endif
+
+// "%.15g" of a finite positive normal value, from the shortest digits that read back as it
+// (std::to_chars), where those digits decide the rounding; nullptr where they do not. Of the
+// shortest digits that read back, to_chars gives those nearest the value, so 15 or fewer are the
+// 15-digit rounding itself (they are nearer than half a unit of the 15th digit), and 16 or 17 lie
+// within half a unit of their last digit: they round as the value does unless their 16th and 17th
+// digits are within a unit or two of a half, or their first 15 digits are all nines (the value
+// may then lie in the next decade). Those few go to the exact formatter.
+char* fromShortest(double value, char* out) {
+    if (value < std::numeric_limits<double>::min()) return nullptr;  // subnormal: fewer bits
+    char shortest[32];
+    const char* const end =
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
+            .ptr;
+    char text[17];  // "d.ddde+XX" read as digits and exponent
+    int count = 0;
+    const char* p = shortest;
+    text[count++] = *p++;
+    if (*p == '.') {
+        for (++p; *p != 'e'; ++p) text[count++] = *p;
+    }
+    ++p;
+    const bool negativeExponent = *p++ == '-';
+    int decimalExponent = 0;
+    for (; p != end; ++p) decimalExponent = decimalExponent * 10 + (*p - '0');
+    if (negativeExponent) decimalExponent = -decimalExponent;
+    if (count > 15) {
+        if (std::all_of(text, text + 15, [](char c) { return c == '9'; })) return nullptr;
+        const int tail = (text[15] - '0') * 10 + (count > 16 ? text[16] - '0' : 0);
+        if (tail >= 50 - 2 && tail <= 50 + 2) return nullptr;
+        count = 15;
+        if (tail > 50) {
+            int k = 14;
+            for (; text[k] == '9'; --k) text[k] = '0';
+            ++text[k];
+        }
+    }
+    std::fill(text + count, text + 15, '0');
+    int significant = 15;
+    while (significant > 1 && text[significant - 1] == '0') --significant;
+    return layOut(text, significant, decimalExponent, out);
+}
 
 }  // namespace
 
@@ -160,27 +230,47 @@ std::string StringHelper::int2String(int value) { return decimalText(value); }
 
 std::string StringHelper::long2String(long value) { return decimalText(value); }
 
-std::string classic::realText(double value) {
+namespace {
+
+// At most 24 characters, as "%.15g" writes "-1.23456789012346e-308"; returns the end. Under
+// another rounding mode than to nearest, the stream rounds the last digit as the mode says.
+char* writeRealText(double value, char (&buffer)[32]) {
     if (roundsToNearest()) {
-        // At most 22 characters: "-1.23456789012346e-308".
-        char buffer[32];
         char* out = buffer;
         if (std::signbit(value)) *out++ = '-';
-        char* end =
-            std::isfinite(value) && value != 0 ? fifteenDigits(std::fabs(value), out) : nullptr;
+        const bool finite = std::isfinite(value) && value != 0;
+        char* end = finite ? fifteenDigits(std::fabs(value), out) : nullptr;
+        if (end == nullptr && finite) end = fromShortest(std::fabs(value), out);
         if (end == nullptr) {
             end =
                 std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15)
                     .ptr;
         }
-        return std::string(buffer, end);
+        return end;
     }
-    // The stream rounds the last digit as the rounding mode in force says.
     std::ostringstream stream;
     stream.imbue(std::locale::classic());
     stream.precision(15);
     stream << value;
-    return std::move(stream).str();
+    const std::string text = std::move(stream).str();
+    return std::copy_n(text.data(), std::min(text.size(), sizeof buffer), buffer);
+}
+
+}  // namespace
+
+std::string classic::realText(double value) {
+    char buffer[32];
+    return std::string(buffer, writeRealText(value, buffer));
+}
+
+void classic::assignRealText(double value, std::string& text) {
+    char buffer[32];
+    text.assign(buffer, writeRealText(value, buffer));
+}
+
+void classic::assignIntText(int value, std::string& text) {
+    char buffer[16];
+    text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 std::string StringHelper::doubleTostring(double value) {
