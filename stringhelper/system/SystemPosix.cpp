@@ -202,20 +202,12 @@ inline void copyAscii(const unsigned char* in, std::size_t n, std::size_t& i, ch
 
 }  // namespace
 
-std::string multiByteToUtf8(const char* text) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text);
-    const std::size_t n = std::strlen(text);
-    std::size_t i = asciiRun(in, n);
-    if (i == n) return std::string(text, n);
-    // A pair never grows by more than half and ASCII not at all; only the single bytes 0x80 and
-    // 0xFF triple, so when one comes and the room left could fall short, room for three bytes
-    // per remaining byte is made. The room left always covers a word more than is needed, so
-    // whole words and packed characters may be stored.
-    std::string result(n + n / 2 + 3 + 8, '\0');
-    char* out = result.data();
-    char* limit = out + result.size();
-    std::memcpy(out, in, i);
-    out += i;
+namespace {
+
+// Converts in[i, n) to UTF-8 at `out`. `room(out, rest)` is asked before each single byte that
+// triples, with `rest` bytes of input left after it, and returns where to go on writing.
+template <typename Room>
+char* gbkToUtf8(const unsigned char* in, std::size_t n, std::size_t i, char* out, Room room) {
     while (i < n) {
         const unsigned char b = in[i];
         if (isLeadByte(b)) {
@@ -241,30 +233,53 @@ std::string multiByteToUtf8(const char* text) {
         }
         // 0x80 and 0xFF, single bytes that triple.
         ++i;
-        const std::size_t rest = n - i;
-        if (static_cast<std::size_t>(limit - out) < 3 + rest + rest / 2 + 1 + 8) {
+        out = room(out, n - i);
+        out = putUtf8(out, kCp936Single[b]);
+    }
+    return out;
+}
+
+// Texts up to this long are converted on the stack, and their result allocated once at its size.
+constexpr std::size_t kShortText = 256;
+
+}  // namespace
+
+std::string multiByteToUtf8(const char* text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = std::strlen(text);
+    const std::size_t i = asciiRun(in, n);
+    if (i == n) return std::string(text, n);
+    if (n <= kShortText) {
+        // Three bytes for every byte, the most any text can take, and a word more.
+        char buffer[3 * kShortText + 8];
+        std::memcpy(buffer, in, i);
+        char* end = gbkToUtf8(in, n, i, buffer + i, [](char* out, std::size_t) { return out; });
+        return std::string(buffer, end);
+    }
+    // A pair never grows by more than half and ASCII not at all; only the single bytes 0x80 and
+    // 0xFF triple, so when one comes and the room left could fall short, room for three bytes
+    // per remaining byte is made. The room left always covers a word more than is needed, so
+    // whole words and packed characters may be stored.
+    std::string result(n + n / 2 + 3 + 8, '\0');
+    std::memcpy(result.data(), in, i);
+    char* end = gbkToUtf8(in, n, i, result.data() + i, [&](char* out, std::size_t rest) {
+        if (static_cast<std::size_t>(result.data() + result.size() - out) <
+            3 + rest + rest / 2 + 1 + 8) {
             const std::size_t used = static_cast<std::size_t>(out - result.data());
             result.resize(used + 3 + 3 * rest + 8);
             out = result.data() + used;
-            limit = result.data() + result.size();
         }
-        out = putUtf8(out, kCp936Single[b]);
-    }
-    result.resize(static_cast<std::size_t>(out - result.data()));
+        return out;
+    });
+    result.resize(static_cast<std::size_t>(end - result.data()));
     return result;
 }
 
-std::string utf8ToMultiByte(const char* text) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text);
-    const std::size_t n = std::strlen(text);
-    std::size_t i = asciiRun(in, n);
-    if (i == n) return std::string(text, n);
-    // No UTF-8 sequence, malformed or not, gives more bytes in code page 936 than it has; a word
-    // more leaves room for whole words and two-byte stores.
-    std::string result(n + 8, '\0');
-    char* out = result.data();
-    std::memcpy(out, in, i);
-    out += i;
+namespace {
+
+// Converts in[i, n) to code page 936 at `out`, which has room for n - i bytes and a word more:
+// no UTF-8 sequence, malformed or not, gives more bytes in code page 936 than it has.
+char* utf8ToCp936(const unsigned char* in, std::size_t n, std::size_t i, char* out) {
     while (i < n) {
         const unsigned char b = in[i];
         if (b < 0x80) {
@@ -318,7 +333,25 @@ std::string utf8ToMultiByte(const char* text) {
         }
         out = putCp936(out, complete ? cp : kReplacement);
     }
-    result.resize(static_cast<std::size_t>(out - result.data()));
+    return out;
+}
+
+}  // namespace
+
+std::string utf8ToMultiByte(const char* text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = std::strlen(text);
+    const std::size_t i = asciiRun(in, n);
+    if (i == n) return std::string(text, n);
+    if (n <= kShortText) {
+        char buffer[kShortText + 8];
+        std::memcpy(buffer, in, i);
+        return std::string(buffer, utf8ToCp936(in, n, i, buffer + i));
+    }
+    std::string result(n + 8, '\0');
+    std::memcpy(result.data(), in, i);
+    result.resize(
+        static_cast<std::size_t>(utf8ToCp936(in, n, i, result.data() + i) - result.data()));
     return result;
 }
 
