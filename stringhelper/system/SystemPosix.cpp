@@ -76,11 +76,13 @@ constexpr bool takesTrail(unsigned char trail) {
     return trail >= 0x40 && trail != 0x7F && trail != 0xFF;
 }
 
-// What a lead byte and the byte it takes give in UTF-8, for every such byte: the UTF-8 bytes in
-// the order they are written and, from kLengthShift on, their count.
+// What a lead byte and the byte after it give in UTF-8, for every such byte: the UTF-8 bytes in
+// the order they are written and, from kLengthShift on, their count; kStray where the lead byte
+// does not take that byte.
 struct PairTable {
     static constexpr int kLengthShift = 24;
-    std::uint32_t entry[126 * 192];  // trail bytes 0x40 to 0xFF
+    static constexpr std::uint32_t kStray = 0x80000000u;
+    std::uint32_t entry[126 * 256];
 };
 
 constexpr std::uint32_t packUtf8(std::uint32_t unit) {
@@ -95,9 +97,13 @@ constexpr std::uint32_t packUtf8(std::uint32_t unit) {
 constexpr PairTable buildPairTable() {
     PairTable t{};
     for (int lead = 0; lead < 126; ++lead)
-        for (int trail = 0; trail < 192; ++trail) {
-            const std::uint16_t unit = kCp936Double[lead * 192 + trail];
-            t.entry[lead * 192 + trail] = packUtf8(unit != 0 ? unit : kDefaultChar);
+        for (int trail = 0; trail < 256; ++trail) {
+            if (!takesTrail(static_cast<unsigned char>(trail))) {
+                t.entry[lead * 256 + trail] = PairTable::kStray;
+                continue;
+            }
+            const std::uint16_t unit = kCp936Double[lead * 192 + (trail - 0x40)];
+            t.entry[lead * 256 + trail] = packUtf8(unit != 0 ? unit : kDefaultChar);
         }
     return t;
 }
@@ -212,15 +218,17 @@ char* gbkToUtf8(const unsigned char* in, std::size_t n, std::size_t i, char* out
         const unsigned char b = in[i];
         if (isLeadByte(b)) {
             // in[i + 1] is at most the terminating zero.
-            const unsigned char trail = in[i + 1];
-            if (!takesTrail(trail)) {
+            const std::uint32_t e = kPairs.entry[(b - 0x81) * 256 + in[i + 1]];
+            if (e == PairTable::kStray) {
                 *out++ = kDefaultChar;
                 ++i;
                 continue;
             }
-            const std::uint32_t e = kPairs.entry[(b - 0x81) * 192 + (trail - 0x40)];
-            std::memcpy(out, &e, 3);  // the low three bytes are the UTF-8 bytes, in memory order
-            if constexpr (std::endian::native != std::endian::little) {
+            // One store of the whole entry: its low three bytes are the UTF-8 bytes in memory
+            // order, and what lands past the character is written over next or cut off.
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out, &e, sizeof e);
+            } else {
                 for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(e >> (8 * k));
             }
             out += e >> PairTable::kLengthShift;
