@@ -23,14 +23,17 @@ namespace {
 constexpr char kDefaultChar = '?';
 constexpr char32_t kReplacement = 0xFFFD;
 
-// UTF-16 unit to code page 936: a double-byte code (>= 0x8140), a single byte (< 0x100), or 0
-// for a unit that gives the default character.
+// UTF-16 unit to code page 936: the bytes of its code in the order they are written, the first in
+// the low eight bits (a single byte leaves the high ones 0), the default character for a unit
+// that code page 936 lacks. A code is two bytes when its first is a lead byte.
 struct EncodeTable {
-    std::uint16_t code[0x10000];
+    std::uint16_t bytes[0x10000];
 };
 
 constexpr EncodeTable buildEncodeTable() {
-    EncodeTable t{};
+    struct {
+        std::uint16_t code[0x10000];
+    } t{};
     for (int b = 1; b < 256; ++b)
         if (kCp936Single[b] != 0) t.code[kCp936Single[b]] = static_cast<std::uint16_t>(b);
     for (int lead = 0; lead < 126; ++lead)
@@ -40,7 +43,14 @@ constexpr EncodeTable buildEncodeTable() {
                 t.code[unit] = static_cast<std::uint16_t>((lead + 0x81) << 8 | (trail + 0x40));
         }
     for (const Cp936BestFit& fit : kCp936BestFit) t.code[fit.unit] = fit.code;
-    return t;
+    EncodeTable e{};
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        const std::uint16_t code =
+            t.code[unit] != 0 ? t.code[unit] : static_cast<unsigned char>(kDefaultChar);
+        e.bytes[unit] =
+            code > 0xFF ? static_cast<std::uint16_t>(code >> 8 | (code & 0xFF) << 8) : code;
+    }
+    return e;
 }
 
 constexpr EncodeTable kEncode = buildEncodeTable();
@@ -113,12 +123,10 @@ constexpr PairTable kPairs = buildPairTable();
 // Writes the code of a UTF-16 unit in code page 936: its code, or the default character. Always
 // stores two bytes, of which one or two are the code's.
 inline char* putCp936Unit(char* out, std::uint16_t unit) {
-    std::uint16_t code = kEncode.code[unit];
-    if (code == 0) code = static_cast<unsigned char>(kDefaultChar);
-    const bool pair = code > 0xFF;
-    out[0] = static_cast<char>(pair ? code >> 8 : code);
-    out[1] = static_cast<char>(code & 0xFF);
-    return out + 1 + pair;
+    const std::uint16_t bytes = kEncode.bytes[unit];
+    out[0] = static_cast<char>(bytes & 0xFF);
+    out[1] = static_cast<char>(bytes >> 8);
+    return out + 1 + isLeadByte(static_cast<unsigned char>(bytes & 0xFF));
 }
 
 inline char* putCp936(char* out, char32_t cp) {
@@ -128,16 +136,7 @@ inline char* putCp936(char* out, char32_t cp) {
         *out++ = kDefaultChar;
         return out;
     }
-    const std::uint16_t code = kEncode.code[cp];
-    if (code == 0) {
-        *out++ = kDefaultChar;
-    } else if (code < 0x100) {
-        *out++ = static_cast<char>(code);
-    } else {
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code & 0xFF);
-    }
-    return out;
+    return putCp936Unit(out, static_cast<std::uint16_t>(cp));
 }
 
 // Number of continuation bytes that a lead byte announces, 0 for a byte that starts nothing.
