@@ -35,8 +35,13 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kExitStatus =
-    "Exit status: 0 success; 1 nothing found, bad input file or failed operation;\n"
+    "Exit status: 0 success; 1 nothing found, bad input file, database busy or failed "
+    "operation;\n"
     "2 usage error (unknown command or option, bad field or value on the command line).";
+
+constexpr const char* kForceHelp =
+    "Save even over stored values that the record cannot hold exactly (a text in a number "
+    "column, a real in an integer column, a value out of range), which show names";
 
 // Ends a command with a message for standard error and an exit status.
 class Failure : public std::runtime_error {
@@ -58,7 +63,7 @@ std::string storePath(const StoreOptions& options) {
 
 // An SQLite URI for the file, so that the open mode is explicit and no path is ever taken for a
 // URI of its own ("file:...") or for the in-memory store.
-std::string uriOf(const std::string& path, bool readOnly) {
+std::string uriOf(const std::string& path, const char* mode) {
     std::string absolute = std::filesystem::absolute(path).generic_string();
     if (!absolute.starts_with('/')) absolute.insert(0, 1, '/');
     std::string uri = "file://";
@@ -73,12 +78,31 @@ std::string uriOf(const std::string& path, bool readOnly) {
             uri += escaped;
         }
     }
-    return uri + (readOnly ? "?mode=ro" : "?mode=rwc");
+    return uri + "?mode=" + mode;
 }
 
 enum class Access { read, write };
 
-// Reading never creates or writes the file: it must exist and is opened read-only.
+// A store failure for a person: a busy database says so in those words.
+Failure storeFailure(const std::string& what, const ResultMsg& result) {
+    if (result.code == DataStore::kBusy) {
+        return Failure(kFailed, "database is busy: " + what +
+                                    ": another program kept it locked too long; nothing was "
+                                    "changed, try again");
+    }
+    return Failure(kFailed, what + ": " + result.message);
+}
+
+// The store's message with the URI the tool made replaced by the path the user gave.
+std::string inUserTerms(std::string message, const std::string& uri, const std::string& path) {
+    if (const size_t at = message.find(uri); at != message.npos)
+        message.replace(at, uri.size(), path);
+    return message;
+}
+
+// Reading never creates or writes the file: it must exist and is opened read-only. A file that a
+// killed writer left with a hot journal is first opened for writing once, which makes SQLite
+// roll the unfinished change back, unless the user asked for read-only use or may not write it.
 void openStore(const std::string& path, Access access, bool readOnly) {
     if (const std::string refused = grevik::refusedStorePath(path); !refused.empty()) {
         throw Failure(kFailed, refused);
@@ -90,37 +114,84 @@ void openStore(const std::string& path, Access access, bool readOnly) {
                       "no database at '" + path + "'" +
                           (access == Access::read ? " (grevik set or import makes one)" : ""));
     }
-    const std::string uri = uriOf(path, ro);
+    const std::string uri = uriOf(path, ro ? "ro" : "rwc");
     ResultMsg opened = DataStore::open(uri);
-    if (opened.code != 0) {
-        std::string message = opened.message;
-        if (const size_t at = message.find(uri); at != message.npos) {
-            message.replace(at, uri.size(), path);
+    if (opened.code == DataStore::kNeedsRecovery) {
+        std::string why = inUserTerms(opened.message, uri, path);
+        if (readOnly) throw Failure(kFailed, why + " (run the command once without --read-only)");
+        const std::string writable = uriOf(path, "rw");
+        ResultMsg recovered = DataStore::open(writable);
+        DataStore::close();
+        // SQLite opens a file that this user may not write read-only, even when asked for more.
+        if (recovered.code == DataStore::kNeedsRecovery) {
+            throw Failure(kFailed, why + ", and this user may not write it");
         }
-        throw Failure(kFailed, message);
+        if (recovered.code != 0) {
+            throw Failure(kFailed, why + ", and it cannot be opened for writing: " +
+                                       inUserTerms(recovered.message, writable, path));
+        }
+        opened = DataStore::open(uri);
     }
+    if (opened.code != 0) throw storeFailure("cannot open '" + path + "'", opened);
 }
+
+constexpr const char* kClassKey = "BasicDataDAO";
 
 std::unique_ptr<BasicDataDAO> findRecord(const std::string& path) {
     BasicDataDAO* found = nullptr;
     ResultMsg result = BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> record(found);
-    if (result.code != 0) throw Failure(kFailed, "cannot read '" + path + "': " + result.message);
+    if (result.code != 0) throw storeFailure("cannot read '" + path + "'", result);
     return record;
+}
+
+// Names on standard error each stored value of the record's row that the record cannot hold
+// exactly, and says whether any was found.
+bool warnInexact(const std::string& path, const BasicDataDAO& record) {
+    std::vector<DataStore::InexactCell> cells;
+    ResultMsg result = DataStore::inexactCells(kClassKey, record.ID, cells);
+    if (result.code != 0) throw storeFailure("cannot read '" + path + "'", result);
+    for (const DataStore::InexactCell& cell : cells) {
+        const grevik::BasicDataColumn* column = grevik::findColumn(cell.column);
+        std::cerr << "grevik: warning: '" << path << "' row " << cell.id << ", column "
+                  << cell.column << ", holds " << grevik::quoted(cell.stored) << " (" << cell.reason
+                  << ")";
+        if (column != nullptr) std::cerr << ", read as " << grevik::valueText(record, *column);
+        std::cerr << "\n";
+    }
+    return !cells.empty();
 }
 
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
     std::unique_ptr<BasicDataDAO> record = findRecord(path);
     if (!record) throw Failure(kFailed, "No basic data stored in '" + path + "'");
+    warnInexact(path, *record);
     return record;
 }
 
-void store(BasicDataDAO& record, const std::string& path) {
-    ResultMsg result = record.save(0);
-    if (result.code != 0) {
-        throw Failure(kFailed, "cannot store the record in '" + path + "': " + result.message);
+// Reads, changes and saves the record as one transaction, so that a concurrent writer's update is
+// never lost between the read and the save. Without `force`, a stored value that the record
+// cannot hold exactly stops the save, since saving would replace it by what the record read.
+void update(const std::string& path, const Changes& changes, bool force) {
+    DataStore::Transaction transaction;
+    if (!transaction.isOpen()) {
+        throw storeFailure("cannot write '" + path + "'", transaction.result());
     }
-    std::cout << "ID " << record.ID << "\n";
+    std::unique_ptr<BasicDataDAO> record = findRecord(path);
+    if (!record) {
+        record = std::make_unique<BasicDataDAO>();
+    } else if (warnInexact(path, *record) && !force) {
+        throw Failure(kFailed, "'" + path +
+                                   "' holds values that the record cannot hold exactly (above); "
+                                   "saving would replace them with what it read. Nothing was "
+                                   "changed; give --force to save anyway");
+    }
+    changes.applyTo(*record);
+    ResultMsg result = record->save(0);
+    if (result.code != 0) throw storeFailure("cannot store the record in '" + path + "'", result);
+    result = transaction.commit();
+    if (result.code != 0) throw storeFailure("cannot store the record in '" + path + "'", result);
+    std::cout << "ID " << record->ID << "\n";
 }
 
 std::string readInput(const std::string& file) {
@@ -220,11 +291,15 @@ int run(int argc, char** argv) {
     set->add_option("NAME=VALUE", assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
         ->required();
+    bool setForce = false;
+    set->add_flag("--force", setForce, kForceHelp);
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
     std::string importFile;
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+    bool importForce = false;
+    import->add_flag("--force", importForce, kForceHelp);
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -312,10 +387,7 @@ int run(int argc, char** argv) {
             }
         }
         openStore(path, Access::write, options.readOnly);
-        std::unique_ptr<BasicDataDAO> record = findRecord(path);
-        if (!record) record = std::make_unique<BasicDataDAO>();
-        changes.applyTo(*record);
-        store(*record, path);
+        update(path, changes, setForce);
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
         Changes changes;
@@ -326,9 +398,8 @@ int run(int argc, char** argv) {
                 kFailed, (importFile == "-" ? "standard input" : importFile) + ": " + error.what());
         }
         openStore(path, Access::write, options.readOnly);
-        BasicDataDAO record;
-        changes.applyTo(record);
-        store(record, path);
+        // Every member is given, so the stored record is replaced as a whole.
+        update(path, changes, importForce);
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
         const auto record = storedRecord(path);
