@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Check.h"
 #include "Fields.h"
 #include "Output.h"
 #include "Quote.h"
@@ -172,7 +173,7 @@ std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
 // Reads, changes and saves the record as one transaction, so that a concurrent writer's update is
 // never lost between the read and the save. Without `force`, a stored value that the record
 // cannot hold exactly stops the save, since saving would replace it by what the record read.
-void update(const std::string& path, const Changes& changes, bool force) {
+std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& changes, bool force) {
     DataStore::Transaction transaction;
     if (!transaction.isOpen()) {
         throw storeFailure("cannot write '" + path + "'", transaction.result());
@@ -192,6 +193,7 @@ void update(const std::string& path, const Changes& changes, bool force) {
     result = transaction.commit();
     if (result.code != 0) throw storeFailure("cannot store the record in '" + path + "'", result);
     std::cout << "ID " << record->ID << "\n";
+    return record;
 }
 
 std::string readInput(const std::string& file) {
@@ -293,6 +295,8 @@ int run(int argc, char** argv) {
         ->required();
     bool setForce = false;
     set->add_flag("--force", setForce, kForceHelp);
+    bool quiet = false;
+    set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
@@ -300,6 +304,7 @@ int run(int argc, char** argv) {
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
     bool importForce = false;
     import->add_flag("--force", importForce, kForceHelp);
+    import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -311,6 +316,15 @@ int run(int argc, char** argv) {
     exportCmd->add_option("--output", exportFile,
                           "Write to FILE instead of standard output; FILE is replaced only once "
                           "the whole export is written");
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Warn about stored particulars that no real hull has (1825 typed for 182.5)");
+    bool checkJson = false;
+    check->add_flag("--json", checkJson,
+                    "The warnings and skipped relations as a JSON array of objects");
+    check->footer(
+        "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
+        "record;\n2 usage error.");
 
     CLI::App* columns = app.add_subcommand("columns", "List the members, columns and types");
 
@@ -387,7 +401,8 @@ int run(int argc, char** argv) {
             }
         }
         openStore(path, Access::write, options.readOnly);
-        update(path, changes, setForce);
+        const auto record = update(path, changes, setForce);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
         Changes changes;
@@ -399,7 +414,8 @@ int run(int argc, char** argv) {
         }
         openStore(path, Access::write, options.readOnly);
         // Every member is given, so the stored record is replaced as a whole.
-        update(path, changes, importForce);
+        const auto record = update(path, changes, importForce);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
         const auto record = storedRecord(path);
@@ -411,6 +427,11 @@ int run(int argc, char** argv) {
                    !error.empty()) {
             throw Failure(kFailed, error);
         }
+    } else if (check->parsed()) {
+        openStore(path, Access::read, options.readOnly);
+        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(path));
+        std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
+        return verdict.warnings.empty() ? 0 : kFailed;
     } else if (columns->parsed()) {
         std::cout << grevik::columnTable();
     } else if (text->parsed()) {
