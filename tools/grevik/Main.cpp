@@ -172,7 +172,7 @@ std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
 
 // Reads, changes and saves the record as one transaction, so that a concurrent writer's update is
 // never lost between the read and the save. Without `force`, a stored value that the record
-// cannot hold exactly stops the save, since saving would replace it by what the record read.
+// cannot hold exactly stops the save, which would overwrite it (set: with what the record read).
 std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& changes, bool force) {
     DataStore::Transaction transaction;
     if (!transaction.isOpen()) {
@@ -183,9 +183,9 @@ std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& cha
         record = std::make_unique<BasicDataDAO>();
     } else if (warnInexact(path, *record) && !force) {
         throw Failure(kFailed, "'" + path +
-                                   "' holds values that the record cannot hold exactly (above); "
-                                   "saving would replace them with what it read. Nothing was "
-                                   "changed; give --force to save anyway");
+                                   "' holds values that the record cannot hold exactly (above), "
+                                   "which saving would overwrite. Nothing was changed; give "
+                                   "--force to save anyway");
     }
     changes.applyTo(*record);
     ResultMsg result = record->save(0);
