@@ -187,22 +187,35 @@ check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
 check 1 "attempt to write a readonly database"  -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 # File modes stop only users other than root: the write-protected file is tried by another user.
+# That user may not reach the build folder (a clone in a private folder), so it runs a copy of
+# the tool and of the libraries that it loads from outside the system's folders.
 chmod a-w "$db"
+built="$grevik"
+skip=""
 if [ "$(id -u)" -ne 0 ]; then
     as=()
 elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     chmod a+rx "$work"
-    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    mkdir "$work/other-user"
+    cp "$grevik" "$work/other-user/"
+    ldd "$grevik" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | grep -Ev '^/(usr/)?lib' |
+        xargs -r cp -t "$work/other-user/"
+    chmod -R a+rX "$work/other-user"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH="$work/other-user")
+    grevik="$work/other-user/grevik"
+    "${as[@]}" "$grevik" --version >/dev/null 2>&1 ||
+        skip="user nobody cannot run a copy of the tool in $work (is a folder above it private?)"
 else
-    as=(skip)
+    skip="no way to run as another user"
 fi
-if [ "${as[0]:-}" != skip ]; then
+if [ -z "$skip" ]; then
     check 1 "attempt to write a readonly database" -- set LPP=5
     check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
 else
-    echo "skipped: the write-protected file (no way to run as another user)"
+    echo "skipped: the write-protected file ($skip)"
 fi
 as=()
+grevik="$built"
 chmod u+w "$db"
 
 # ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
