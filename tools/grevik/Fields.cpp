@@ -90,17 +90,23 @@ const BasicDataColumn* findColumn(std::string_view name) {
 }
 
 std::string_view nearestName(std::string_view name, const std::vector<std::string_view>& names) {
+    // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
+    const size_t limit = std::max<size_t>(1, name.size() / 3);
     std::string_view best;
     size_t bestDistance = std::numeric_limits<size_t>::max();
     for (const std::string_view candidate : names) {
+        // The lengths alone bound the distance from below; a name far longer than every candidate
+        // is never compared, which keeps the work small for hostile input.
+        const size_t gap = name.size() > candidate.size() ? name.size() - candidate.size()
+                                                          : candidate.size() - name.size();
+        if (gap > limit) continue;
         const size_t d = distance(name, candidate);
         if (d < bestDistance) {
             bestDistance = d;
             best = candidate;
         }
     }
-    // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
-    return bestDistance <= std::max<size_t>(1, name.size() / 3) ? best : std::string_view();
+    return bestDistance <= limit ? best : std::string_view();
 }
 
 std::string unknownField(std::string_view name) {
