@@ -2,8 +2,8 @@
 # Runs the grevik examples of the README (the "$ " lines of its code blocks) as written and in
 # order, in a temporary folder with the built tool on the PATH. Each must succeed and print the
 # first line shown below it, except that an example whose shown line is an error message
-# ("grevik: ...") must fail with it. The lines of guid, now and date depend on chance and the
-# clock, so only their success counts.
+# ("grevik: ...") or the warning of a failed check ("warning: ...") must fail with it. The lines of
+# guid, now and date depend on chance and the clock, so only their success counts.
 #
 #   readme_test.sh README.md PATH-TO-GREVIK
 set -uo pipefail
@@ -33,8 +33,8 @@ while IFS=$'\t' read -r command shown; do
     output=$(bash -c "$command" 2>&1 </dev/null)
     status=$?
     problem=""
-    if [[ "$shown" == grevik:* ]]; then
-        [ "$status" -ne 0 ] || problem="succeeded, but the README shows an error"
+    if [[ "$shown" == grevik:* || "$shown" == warning:* ]]; then
+        [ "$status" -ne 0 ] || problem="succeeded, but the README shows a failure"
     elif [ "$status" -ne 0 ]; then
         problem="exit status $status"
     fi

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
+#include "Quote.h"
 #include "stringhelper/StringHelper.h"
 
 namespace grevik {
@@ -69,15 +71,6 @@ bool looksReal(std::string_view text) {
 bool looksInteger(std::string_view text) {
     size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
     return i < text.size() && std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), isDigit);
-}
-
-std::string quoted(std::string_view text) {
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '\'';
-    result += text;
-    result += '\'';
-    return result;
 }
 
 }  // namespace
@@ -165,10 +158,14 @@ void Changes::add(std::string_view name, std::string_view text) {
     } else {
         if (!looksReal(text)) throw InputError(what + " is not a number");
         double parsed = 0;
-        if (std::from_chars(first, last, parsed).ec != std::errc()) {
+        const double real = StringHelper::stringTodouble(std::string(text));
+        // The store keeps the 15-digit text, which for the largest reals rounds up past the
+        // largest finite value and would read back as infinity.
+        if (std::from_chars(first, last, parsed).ec != std::errc() ||
+            !std::isfinite(StringHelper::stringTodouble(StringHelper::doubleTostring(real)))) {
             throw InputError(what + " is out of range of a real");
         }
-        value.real = StringHelper::stringTodouble(std::string(text));
+        value.real = real;
     }
     value.givenAs = std::string(name);
 }

@@ -1,8 +1,11 @@
 #include "RecordText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "Quote.h"
 
 namespace grevik {
 
@@ -39,19 +42,47 @@ std::string jsonValue(const std::string& text) {
     return finite ? text : "\"" + text + "\"";
 }
 
+// The texts of the numbers of a JSON document, in document order. The reader hands integers over
+// as values only, and "-0" would lose its sign there. Outside strings, a number is the only token
+// that starts with "-" or a digit, so a walk that skips strings finds exactly the reader's numbers.
+std::vector<std::string_view> numberTexts(std::string_view json) {
+    std::vector<std::string_view> texts;
+    size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\') ++i;
+            }
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const size_t end = json.find_first_not_of("+-.0123456789eE", i);
+            texts.push_back(json.substr(i, end == json.npos ? json.npos : end - i));
+            i = end == json.npos ? json.size() : end;
+        } else {
+            ++i;
+        }
+    }
+    return texts;
+}
+
 // Collects the members of one flat JSON object, keeping each number's own text so that the
 // integer and range checks see what was written ("1.0" is a real, even though it is whole).
 // It also reads the listing of show --json, whose "columns" array holds one object per column.
 // The record's "ID" belongs to the store, so it is passed over.
 class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit ObjectReader(Changes& changes) : changes_(changes) {}
+    ObjectReader(Changes& changes, std::string_view json)
+        : changes_(changes), numbers_(numberTexts(json)) {}
 
     bool null() override { return value("null"); }
     bool boolean(bool) override { return value("a boolean"); }
-    bool number_integer(number_integer_t v) override { return number(std::to_string(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return number(std::to_string(v)); }
-    bool number_float(number_float_t, const string_t& text) override { return number(text); }
+    bool number_integer(number_integer_t v) override { return number(integerText(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(integerText(v)); }
+    bool number_float(number_float_t, const string_t& text) override {
+        ++next_;
+        return number(text);
+    }
     bool string(string_t& text) override {
         if (depth_ == kEntry && (key_ == "member" || key_ == "column")) {
             if (key_ == "member" || entry_.name.empty()) entry_.name = text;
@@ -103,12 +134,35 @@ public:
             message.starts_with("[") && tag != message.npos) {
             message.erase(0, tag + 2);
         }
+        // The reader quotes the token it stopped at, which may be any size.
+        constexpr std::string_view kLastRead = "; last read: '";
+        if (const size_t at = message.find(kLastRead);
+            at != message.npos && message.ends_with('\'')) {
+            const size_t token = at + kLastRead.size();
+            message = message.substr(0, token - 1) +
+                      quoted(std::string_view(message).substr(token, message.size() - 1 - token));
+        }
         throw InputError("JSON: " + message);
     }
 
 private:
     static constexpr int kListing = 2;  // inside the "columns" array
     static constexpr int kEntry = 3;    // inside one of its objects
+
+    // The integer's own text, which keeps the sign of "-0"; the value's decimal text should the
+    // walk and the reader ever disagree.
+    template <typename Integer>
+    std::string integerText(Integer v) {
+        if (next_ < numbers_.size()) {
+            const std::string_view text = numbers_[next_++];
+            Integer parsed = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+            if (ec == std::errc() && end == text.data() + text.size() && parsed == v) {
+                return std::string(text);
+            }
+        }
+        return std::to_string(v);
+    }
 
     bool number(const std::string& text) {
         if (depth_ == 1 && key_ != "ID") {
@@ -127,7 +181,7 @@ private:
         }
         if (depth_ == 1 && key_ == "ID") return true;
         const std::string& field = depth_ == kEntry ? entry_.name : key_;
-        throw InputError("JSON: field " + field + " holds " + what + ", not a number");
+        throw InputError("JSON: field " + excerpt(field) + " holds " + what + ", not a number");
     }
 
     struct Entry {
@@ -136,6 +190,8 @@ private:
         bool hasValue = false;
     };
     Changes& changes_;
+    std::vector<std::string_view> numbers_;
+    size_t next_ = 0;
     std::string key_;
     Entry entry_;
     int depth_ = 0;
@@ -278,7 +334,7 @@ Changes importRecord(std::string_view content) {
     const size_t first = content.find_first_not_of(" \t\r\n");
     if (first == content.npos) throw InputError("the input is empty");
     if (content[first] == '{' || content[first] == '[') {
-        ObjectReader reader(changes);
+        ObjectReader reader(changes, content);
         nlohmann::json::sax_parse(content, &reader);
     } else {
         importCsv(content, changes);
