@@ -2,6 +2,7 @@
 // ship's stored basic data without writing a host program.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +56,29 @@ public:
 struct StoreOptions {
     std::string db;
     bool readOnly = false;
+    std::vector<const CLI::Option*> dbOptions;  // --db of grevik and of each store command
 };
 
+// --db and --read-only, taken before the command and, so that its --help lists them, after it.
+void addStoreOptions(CLI::App& command, StoreOptions& options) {
+    CLI::Option* db = command.add_option(
+        "--db", options.db, "The SQLite database file; else $GREVIK_DB, else basicdata.db here");
+    options.dbOptions.push_back(db->type_name("FILE"));
+    command.add_flag("--read-only", options.readOnly,
+                     "Open the database read-only, so that set and import fail without writing "
+                     "(show and export always read only)");
+}
+
 std::string storePath(const StoreOptions& options) {
+    // An empty name is most often an unset variable; falling back would pick another store.
+    for (const CLI::Option* db : options.dbOptions) {
+        if (db->count() != 0 && options.db.empty()) throw Failure(kUsage, "--db needs a file name");
+    }
     if (!options.db.empty()) return options.db;
-    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr && *env != '\0') return env;
+    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr) {
+        if (*env == '\0') throw Failure(kUsage, "GREVIK_DB is empty; name a file or unset it");
+        return env;
+    }
     return "basicdata.db";
 }
 
@@ -170,10 +190,31 @@ std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
     return record;
 }
 
+// SQLite makes a journal beside the database, so a writable file in a folder that the user may
+// not write still gives "attempt to write a readonly database"; that names the folder instead.
+std::string whyNotWritten(const std::string& path, const std::string& message) {
+    if (message.find("readonly database") == message.npos) return message;
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr) return message;  // the file itself is write-protected
+    std::fclose(file);
+    // Try what SQLite needed, never touching a journal that is there.
+    const std::string journal = path + "-journal";
+    file = std::fopen(journal.c_str(), "wbx");
+    if (file != nullptr) {
+        std::fclose(file);
+        std::remove(journal.c_str());
+        return message;
+    }
+    if (errno == EEXIST) return message;
+    return "the folder '" + std::filesystem::absolute(path).parent_path().string() +
+           "' cannot be written, and SQLite needs to make its journal file there";
+}
+
 // Reads, changes and saves the record as one transaction, so that a concurrent writer's update is
 // never lost between the read and the save. Without `force`, a stored value that the record
 // cannot hold exactly stops the save, which would overwrite it (set: with what the record read).
-std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& changes, bool force) {
+std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& changes, bool force,
+                                     bool readOnly) {
     DataStore::Transaction transaction;
     if (!transaction.isOpen()) {
         throw storeFailure("cannot write '" + path + "'", transaction.result());
@@ -189,9 +230,12 @@ std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& cha
     }
     changes.applyTo(*record);
     ResultMsg result = record->save(0);
-    if (result.code != 0) throw storeFailure("cannot store the record in '" + path + "'", result);
-    result = transaction.commit();
-    if (result.code != 0) throw storeFailure("cannot store the record in '" + path + "'", result);
+    if (result.code == 0) result = transaction.commit();
+    if (result.code != 0) {
+        transaction.rollback();  // before the folder is probed beside the database
+        if (!readOnly) result.message = whyNotWritten(path, result.message);
+        throw storeFailure("cannot store the record in '" + path + "'", result);
+    }
     std::cout << "ID " << record->ID << "\n";
     return record;
 }
@@ -268,6 +312,93 @@ void filterText(const std::string& file, TextMode mode) {
     held.out().flush();
 }
 
+// A whole decimal number from min to max. CLI11 alone calls "1.5" or "x" out of range and reads
+// "010" as octal; this says what is wrong and hands on the plain decimal text.
+CLI::Validator wholeNumber(int min, int max) {
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    return CLI::Validator(
+        [min, max, range](std::string& text) -> std::string {
+            std::string_view digits = text;
+            if (digits.starts_with('+')) digits.remove_prefix(1);
+            long long value = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (digits.empty() || (digits != text && digits.starts_with('-')) ||
+                end != digits.data() + digits.size() || error == std::errc::invalid_argument) {
+                return grevik::quoted(text) + " is not a whole number";
+            }
+            if (error != std::errc() || value < min || value > max) {
+                return grevik::quoted(text) + " is not in range " + range;
+            }
+            text = std::to_string(value);
+            return {};
+        },
+        "INT from " + range);
+}
+
+// "text" for grevik text: the words that lead to the command.
+std::string commandPath(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    if (parent == nullptr) return {};
+    const std::string above = commandPath(*parent);
+    return above.empty() ? command.get_name() : above + " " + command.get_name();
+}
+
+// "a, b and c" (or "or").
+std::string listed(const std::vector<std::string_view>& names, const char* conjunction) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) out += i + 1 == names.size() ? std::string(" ") + conjunction + " " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+// Where a command is due and a word names none (or nothing follows), CLI11 says only "A
+// subcommand is required"; this names the word and the nearest command instead.
+std::optional<std::string> commandProblem(const CLI::App& app, int argc, char** argv) {
+    const auto named = [](const CLI::App* command) { return !command->get_name().empty(); };
+    const CLI::App* at = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--" || word == "-h" || word == "--help" || word == "--version") return {};
+        if (word.size() > 1 && word.starts_with('-')) {
+            // Step over the option's value, which may itself look like a word.
+            for (const CLI::App* scope = at; scope != nullptr && word.find('=') == word.npos;
+                 scope = scope->get_parent()) {
+                if (const CLI::Option* option = scope->get_option_no_throw(word)) {
+                    if (option->get_items_expected_min() == 0) break;
+                    if (++i == argc) return {};  // CLI11 says that the value is missing
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::vector<const CLI::App*> commands = at->get_subcommands(named);
+        if (commands.empty()) return {};  // the command's own arguments
+        const CLI::App* next = nullptr;
+        std::vector<std::string_view> names;
+        for (const CLI::App* command : commands) {
+            if (command->check_name(word)) next = command;
+            names.push_back(command->get_name());
+        }
+        if (next != nullptr) {
+            at = next;
+            continue;
+        }
+        std::string message = "unknown command " + grevik::quoted(word);
+        if (at != &app) message += " after '" + commandPath(*at) + "'";
+        const std::string_view nearest = grevik::nearestName(word, names);
+        return message + (nearest.empty() ? "; the commands are " + listed(names, "and")
+                                          : "; did you mean '" + std::string(nearest) + "'?");
+    }
+    if (at->get_require_subcommand_min() == 0) return {};
+    std::vector<std::string_view> names;
+    for (const CLI::App* command : at->get_subcommands(named)) names.push_back(command->get_name());
+    return "no command" + (at == &app ? std::string() : " after '" + commandPath(*at) + "'") +
+           "; name one of " + listed(names, "or");
+}
+
 int run(int argc, char** argv) {
     CLI::App app{
         "Looks at and changes the ship's basic data stored in an SQLite file, and converts text.",
@@ -276,16 +407,16 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "grevik: " + std::string(error.what()) + "\nRun with --help for more information.\n";
+    });
     StoreOptions options;
-    app.add_option("--db", options.db,
-                   "The SQLite database file; else $GREVIK_DB, else basicdata.db here");
-    app.add_flag("--read-only", options.readOnly,
-                 "Open the database read-only, so that set and import fail without writing "
-                 "(show and export always read only)");
+    addStoreOptions(app, options);
 
     CLI::App* show = app.add_subcommand("show", "Show the stored record, one line per column");
     bool showJson = false;
     show->add_flag("--json", showJson, "As a JSON object");
+    addStoreOptions(*show, options);
 
     CLI::App* set = app.add_subcommand(
         "set", "Set members of the stored record (of a new one when none is stored) and save it");
@@ -297,6 +428,7 @@ int run(int argc, char** argv) {
     set->add_flag("--force", setForce, kForceHelp);
     bool quiet = false;
     set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    addStoreOptions(*set, options);
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
@@ -305,6 +437,7 @@ int run(int argc, char** argv) {
     bool importForce = false;
     import->add_flag("--force", importForce, kForceHelp);
     import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    addStoreOptions(*import, options);
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -312,6 +445,7 @@ int run(int argc, char** argv) {
     bool exportCsvFlag = false;
     CLI::Option* jsonOption = exportCmd->add_flag("--json", exportJsonFlag, "As JSON (default)");
     exportCmd->add_flag("--csv", exportCsvFlag, "As a CSV header and line")->excludes(jsonOption);
+    addStoreOptions(*exportCmd, options);
     std::string exportFile;
     exportCmd->add_option("--output", exportFile,
                           "Write to FILE instead of standard output; FILE is replaced only once "
@@ -322,6 +456,7 @@ int run(int argc, char** argv) {
     bool checkJson = false;
     check->add_flag("--json", checkJson,
                     "The warnings and skipped relations as a JSON array of objects");
+    addStoreOptions(*check, options);
     check->footer(
         "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
         "record;\n2 usage error.");
@@ -356,11 +491,11 @@ int run(int argc, char** argv) {
                     "0 YYYY-MM-DD hh:mm:ss (default), 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, "
                     "3 YYYYMMDD, 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds "
                     "run together, 7 YYYY-MM-DD hh:mm:ss.f (f: milliseconds)")
-        ->check(CLI::Range(0, 7));
+        ->transform(wholeNumber(0, 7));
     CLI::App* date = app.add_subcommand("date", "Print the local date YYYYMMDD some days from now");
     int days = 0;
     date->add_option("--days", days, "Days times 86400 seconds from now, negative for the past")
-        ->check(CLI::Range(-24855, 24855));
+        ->transform(wholeNumber(-24855, 24855));
     CLI::App* pathType = app.add_subcommand(
         "path-type",
         "Say whether a path is a directory or a file (status 1 when it is neither "
@@ -368,18 +503,18 @@ int run(int argc, char** argv) {
     std::string typedPath;
     pathType->add_option("PATH", typedPath, "The path to look at")->required();
 
+    if (const auto problem = commandProblem(app, argc, argv)) {
+        throw Failure(kUsage, *problem + "\nRun with --help for more information.");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help and version end the parse too, with status 0; every other parse error is usage.
         return app.exit(error) == 0 ? 0 : kUsage;
     }
-    if (app.count("--db") != 0 && options.db.empty()) {
-        // An empty name is most often an unset variable; falling back would pick another store.
-        std::cerr << "grevik: --db needs a file name\n";
-        return kUsage;
-    }
-    const std::string path = storePath(options);
+    const bool usesStore = show->parsed() || set->parsed() || import->parsed() ||
+                           exportCmd->parsed() || check->parsed();
+    const std::string path = usesStore ? storePath(options) : std::string();
 
     if (show->parsed()) {
         openStore(path, Access::read, options.readOnly);
@@ -401,7 +536,7 @@ int run(int argc, char** argv) {
             }
         }
         openStore(path, Access::write, options.readOnly);
-        const auto record = update(path, changes, setForce);
+        const auto record = update(path, changes, setForce, options.readOnly);
         if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
@@ -414,7 +549,7 @@ int run(int argc, char** argv) {
         }
         openStore(path, Access::write, options.readOnly);
         // Every member is given, so the stored record is replaced as a whole.
-        const auto record = update(path, changes, importForce);
+        const auto record = update(path, changes, importForce, options.readOnly);
         if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
