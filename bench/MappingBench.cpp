@@ -6,24 +6,13 @@
 #include "basicdata/BasicDataDAO.h"
 #include "basicdata/BasicDataMapper.h"
 #include "bench/Bench.h"
+#include "bench/FullRecord.h"
 
 namespace {
 
 using namespace QuellarSpace;
 
-BasicDataDAO fullySet() {
-    BasicDataDAO data;
-    int n = 0;
-    for (const BasicDataColumn& column : kBasicDataColumns) {
-        ++n;
-        if (column.real) {
-            data.*column.real = 1000.0 / (n * 7.0 + 0.123);
-        } else {
-            data.*column.integer = n * 12345;
-        }
-    }
-    return data;
-}
+using grevik_bench::fullySet;
 
 void BM_ToRecordFromRecord(benchmark::State& state) {
     BasicDataDAO data = fullySet();

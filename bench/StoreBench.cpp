@@ -14,6 +14,7 @@
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
 #include "bench/Bench.h"
+#include "bench/FullRecord.h"
 #include "platform/DataStore.h"
 
 using namespace QuellarSpace;
@@ -21,19 +22,7 @@ using grevik_bench::contender;
 
 namespace {
 
-BasicDataDAO fullySet() {
-    BasicDataDAO data;
-    int n = 0;
-    for (const BasicDataColumn& column : kBasicDataColumns) {
-        ++n;
-        if (column.real) {
-            data.*column.real = 1000.0 / (n * 7.0 + 0.123);
-        } else {
-            data.*column.integer = n * 12345;
-        }
-    }
-    return data;
-}
+using grevik_bench::fullySet;
 
 // Every save changes a value: SQLite writes nothing, and syncs nothing, for a row updated with
 // the very values it holds.
