@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Store.h"
@@ -39,7 +41,41 @@ ResultMsg refusedTable(const std::string& table) {
     return failure("refused table name '" + table + "': not a plain identifier");
 }
 
+ResultMsg checkColumnsAnew(const RowRecord& record);
+
+// The table and columns of the last record that passed the checks on this thread. A mapper
+// writes the same columns on every save, and checking them again costs more than comparing.
+struct CheckedColumns {
+    std::string table;
+    int32_t count = -1;
+    std::vector<std::string> names;
+    std::vector<int32_t> types;
+
+    bool matches(const RowRecord& record) const {
+        if (record.colCount != count || record.tableName != table) return false;
+        for (int i = 0; i < count; ++i) {
+            if (record.colType[i] != types[size_t(i)] || record.colName[i] != names[size_t(i)])
+                return false;
+        }
+        return true;
+    }
+    void remember(const RowRecord& record) {
+        table = record.tableName;
+        count = record.colCount;
+        names.assign(record.colName, record.colName + count);
+        types.assign(record.colType, record.colType + count);
+    }
+};
+
 ResultMsg checkColumns(const RowRecord& record) {
+    thread_local CheckedColumns checked;
+    if (checked.matches(record)) return ok();
+    ResultMsg result = checkColumnsAnew(record);
+    if (result.code == 0) checked.remember(record);
+    return result;
+}
+
+ResultMsg checkColumnsAnew(const RowRecord& record) {
     if (!isPlainIdentifier(record.tableName)) return refusedTable(record.tableName);
     if (record.colCount < 0 || record.colCount > RowRecord::kCapacity) {
         return failure("refused row of " + record.tableName + ": column count " +
