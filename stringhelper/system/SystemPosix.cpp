@@ -293,8 +293,24 @@ char* utf8ToCp936(const unsigned char* in, std::size_t n, std::size_t i, char* o
             copyAscii(in, n, i, out);
             continue;
         }
-        // Chinese text is mostly well-formed three-byte sequences. The bytes read are at most the
-        // terminating zero, which is no continuation.
+        // Chinese text is mostly runs of well-formed three-byte sequences, each read as one word
+        // while four bytes, the terminating zero included, are left to read.
+        if constexpr (std::endian::native == std::endian::little) {
+            bool converted = false;
+            while (i + 3 <= n) {
+                std::uint32_t word;
+                std::memcpy(&word, in + i, sizeof word);
+                if ((word & 0xC0C0F0) != 0x8080E0) break;
+                const std::uint32_t cp =
+                    (word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F);
+                if (cp < 0x800 || (cp & 0xF800) == 0xD800) break;  // overlong or a surrogate
+                out = putCp936Unit(out, static_cast<std::uint16_t>(cp));
+                i += 3;
+                converted = true;
+            }
+            if (converted) continue;
+        }
+        // The bytes read are at most the terminating zero, which is no continuation.
         if ((b & 0xF0) == 0xE0 && isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
             const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
                                 static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
