@@ -69,14 +69,23 @@ std::string decimalText(Integer value) {
     return std::string(buffer, result.ptr);
 }
 
-// Lays out 15 significant digits (`text`, of which the first `significant` are not trailing
-// zeros) of a value of decimal exponent `decimalExponent` as "%.15g" does; returns the end.
+// The layout below copies digits in blocks of kDigitBlock bytes, whatever their number: calls of
+// a copy of variable length would cost more than the digits. Digit texts hold kDigitText bytes,
+// and the output room is kTextRoom, so that every block copy stays inside both.
+constexpr int kDigitBlock = 16;
+constexpr int kDigitText = 15 + kDigitBlock;
+constexpr int kTextRoom = 1 + 15 + 1 + kDigitBlock;  // sign, whole digits, point, one block
+
+// Lays out 15 significant digits (`text`, kDigitText bytes of which the first `significant` are
+// not trailing zeros) of a value of decimal exponent `decimalExponent` as "%.15g" does; returns
+// the end. `out` has room for kTextRoom bytes.
 char* layOut(const char* text, int significant, int decimalExponent, char* out) {
     if (decimalExponent < -4 || decimalExponent > 14) {  // d.ddde-XX
         *out++ = text[0];
         if (significant > 1) {
             *out++ = '.';
-            out = std::copy(text + 1, text + significant, out);
+            std::memcpy(out, text + 1, kDigitBlock);
+            out += significant - 1;
         }
         *out++ = 'e';
         *out++ = decimalExponent < 0 ? '-' : '+';
@@ -90,13 +99,16 @@ char* layOut(const char* text, int significant, int decimalExponent, char* out) 
         *out++ = '0';
         *out++ = '.';
         out = std::fill_n(out, -decimalExponent - 1, '0');
-        return std::copy(text, text + significant, out);
+        std::memcpy(out, text, kDigitBlock);
+        return out + significant;
     }
     const int whole = decimalExponent + 1;  // ddd.ddd
-    out = std::copy(text, text + whole, out);
+    std::memcpy(out, text, kDigitBlock);
+    out += whole;
     if (significant > whole) {
         *out++ = '.';
-        out = std::copy(text + whole, text + significant, out);
+        std::memcpy(out, text + whole, kDigitBlock);
+        out += significant - whole;
     }
     return out;
 }
@@ -171,7 +183,7 @@ char* fifteenDigits(double value, char* out) {
         ++decimalExponent;
     }
 
-    char text[16];
+    char text[kDigitText] = {};
     writeFifteenDigits(digits, text);
     int significant = 15;
     while (significant > 1 && text[significant - 1] == '0') --significant;
@@ -195,7 +207,7 @@ char* fromShortest(double value, char* out) {
     const char* const end =
         std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
             .ptr;
-    char text[17];  // "d.ddde+XX" read as digits and exponent
+    char text[kDigitText] = {};  // "d.ddde+XX" read as digits and exponent
     int count = 0;
     const char* p = shortest;
     text[count++] = *p++;
@@ -234,7 +246,7 @@ namespace {
 
 // At most 24 characters, as "%.15g" writes "-1.23456789012346e-308"; returns the end. Under
 // another rounding mode than to nearest, the stream rounds the last digit as the mode says.
-char* writeRealText(double value, char (&buffer)[32]) {
+char* writeRealText(double value, char (&buffer)[kTextRoom]) {
     if (roundsToNearest()) {
         char* out = buffer;
         if (std::signbit(value)) *out++ = '-';
@@ -259,12 +271,12 @@ char* writeRealText(double value, char (&buffer)[32]) {
 }  // namespace
 
 std::string classic::realText(double value) {
-    char buffer[32];
+    char buffer[kTextRoom];
     return std::string(buffer, writeRealText(value, buffer));
 }
 
 void classic::assignRealText(double value, std::string& text) {
-    char buffer[32];
+    char buffer[kTextRoom];
     text.assign(buffer, writeRealText(value, buffer));
 }
 
