@@ -238,6 +238,41 @@ char* fromShortest(double value, char* out) {
 
 }  // namespace
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = [] {
+    std::array<double, 23> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+// Reads "ddd", "ddd.ddd" or ".ddd" with at most 15 significant digits, at most 22 of them after
+// the point and no exponent after them, as the quotient of two doubles that hold the digits and
+// the power of ten exactly: the one rounding of that division, to nearest, is the rounding of the
+// decimal value itself, so the result is strtod's. False for any other text.
+bool exactShortDecimal(const char* p, double& value) {
+    std::uint64_t digits = 0;
+    int significant = 0, fraction = 0;
+    for (; isDigit(*p); ++p) {
+        digits = digits * 10 + std::uint64_t(*p - '0');
+        significant += digits != 0;
+    }
+    if (*p == '.') {
+        for (++p; isDigit(*p); ++p) {
+            digits = digits * 10 + std::uint64_t(*p - '0');
+            significant += digits != 0;
+            ++fraction;
+        }
+    }
+    if (significant > 15 || fraction > 22 || *p == 'e' || *p == 'E') return false;
+    value = double(digits) / kExactPowersOfTen[size_t(fraction)];
+    return true;
+}
+
+}  // namespace
+
 std::string StringHelper::int2String(int value) { return decimalText(value); }
 
 std::string StringHelper::long2String(long value) { return decimalText(value); }
@@ -339,7 +374,7 @@ double classic::readReal(const std::string& text) {
                               (p[0] == '.' && isDigit(p[1]));
     if (plainDecimal && roundsToNearest()) {
         double value = 0;
-        if (std::from_chars(p, end, value).ec == std::errc{}) {
+        if (exactShortDecimal(p, value) || std::from_chars(p, end, value).ec == std::errc{}) {
             return negative ? -value : value;
         }
     }
