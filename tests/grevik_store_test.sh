@@ -8,18 +8,8 @@ set -uo pipefail
 grevik=$(realpath "$1")
 rounds=${2:-6}
 kills=${3:-40}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-passed=0
-failed=0
-expect() {
-    local what="$1"
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
-}
-state() { if [ -f "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
 # run DB ARGS...: grevik's exit status in $code, its standard output and error in $output.
 run() {
     local db="$1"
@@ -211,5 +201,4 @@ expect "and stores what the record read" \
 outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
 expect "no warning is left: $output" [ -z "${output##ID 1}" ]
 
-echo "grevik_store: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish grevik_store
