@@ -393,7 +393,7 @@ for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends 
     check 1 "${bad#*:}"                         -- show
     check 1 "${bad#*:}"                         -- set LPP=1
 done
-expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
 # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
 if mkfifo kinds/fifo 2>/dev/null; then
     db="$work/kinds/fifo"
