@@ -34,6 +34,9 @@ std::string_view nearestName(std::string_view name, const std::vector<std::strin
 // "unknown field 'LPQ'; did you mean 'LPP'?", or without the suggestion when no name is close.
 std::string unknownField(std::string_view name);
 
+// A whole decimal number as people write it: an optional sign and digits, of any size.
+bool looksInteger(std::string_view text);
+
 // The library's text of a member's value: int2String or doubleTostring.
 std::string valueText(const BasicDataDAO& data, const BasicDataColumn& column);
 

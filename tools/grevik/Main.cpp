@@ -318,15 +318,12 @@ CLI::Validator wholeNumber(int min, int max) {
     const std::string range = std::to_string(min) + " to " + std::to_string(max);
     return CLI::Validator(
         [min, max, range](std::string& text) -> std::string {
-            std::string_view digits = text;
-            if (digits.starts_with('+')) digits.remove_prefix(1);
+            if (!grevik::looksInteger(text)) return grevik::quoted(text) + " is not a whole number";
+            // std::from_chars takes no "+".
+            const std::string_view digits = std::string_view(text).substr(text[0] == '+' ? 1 : 0);
             long long value = 0;
-            const auto [end, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (digits.empty() || (digits != text && digits.starts_with('-')) ||
-                end != digits.data() + digits.size() || error == std::errc::invalid_argument) {
-                return grevik::quoted(text) + " is not a whole number";
-            }
+            const auto error =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value).ec;
             if (error != std::errc() || value < min || value > max) {
                 return grevik::quoted(text) + " is not in range " + range;
             }
