@@ -69,7 +69,7 @@ void addStoreOptions(CLI::App& command, StoreOptions& options) {
     options.dbOptions.push_back(db->type_name("FILE"));
     command.add_flag("--read-only", options.readOnly,
                      "Open the database read-only, so that set and import fail without writing "
-                     "(show and export always read only)");
+                     "(show, export and check always read only)");
 }
 
 bool usesStore(const StoreOptions& options) {
