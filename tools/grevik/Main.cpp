@@ -205,12 +205,13 @@ std::string whyNotWritten(const std::string& path, const std::string& message) {
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     if (file == nullptr) return message;  // the file itself is write-protected
     std::fclose(file);
-    // Try what SQLite needed, never touching a journal that is there.
-    const std::string journal = path + "-journal";
-    file = std::fopen(journal.c_str(), "wbx");
+    // Try what SQLite needed, a new file there, under a name of its own: a file named as the
+    // journal may be another writer's by the time it would be removed again.
+    std::string probe;
+    file = grevik::createUnique(path, ".probe", probe);
     if (file != nullptr) {
         std::fclose(file);
-        std::remove(journal.c_str());
+        std::remove(probe.c_str());
         return message;
     }
     if (errno == EEXIST) return message;
