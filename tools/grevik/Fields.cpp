@@ -178,11 +178,6 @@ std::vector<std::string_view> Changes::missing() const {
     return names;
 }
 
-bool Changes::empty() const {
-    return std::all_of(values_.begin(), values_.end(),
-                       [](const Value& v) { return v.givenAs.empty(); });
-}
-
 void Changes::applyTo(BasicDataDAO& data) const {
     for (const BasicDataColumn& column : kBasicDataColumns) {
         const Value& value = values_[indexOf(column)];

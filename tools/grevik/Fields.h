@@ -51,7 +51,6 @@ public:
     void add(std::string_view name, std::string_view text);
     // The member names that have no value yet, in column-table order.
     std::vector<std::string_view> missing() const;
-    bool empty() const;
     void applyTo(BasicDataDAO& data) const;
 
 private:
