@@ -75,6 +75,8 @@ db="$work/killed.db"
 "$grevik" --db "$db" set LPP=0 Zf=0 >/dev/null
 previous=0
 broken=0
+lpp_at=$(index_of LPP)
+zf_at=$(index_of Zf)
 for kill in $(seq 1 "$kills"); do
     "$grevik" --db "$db" set LPP=$kill Zf=$kill >/dev/null 2>&1 &
     pid=$!
@@ -82,8 +84,8 @@ for kill in $(seq 1 "$kills"); do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     run "$db" export --csv
-    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of LPP)")
-    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of Zf)")
+    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$lpp_at")
+    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$zf_at")
     if [ "$code" -ne 0 ] || [ "$lpp" != "$zf" ] || { [ "$lpp" != "$previous" ] && [ "$lpp" != "$kill" ]; }; then
         broken=$((broken + 1))
         echo "after kill $kill: status $code, LPP '$lpp', Zf '$zf' (before: $previous)"
