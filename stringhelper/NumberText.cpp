@@ -203,22 +203,23 @@ char* fifteenDigits(double, char*) { return nullptr; }
 // may then lie in the next decade). Those few go to the exact formatter.
 char* fromShortest(double value, char* out) {
     if (value < std::numeric_limits<double>::min()) return nullptr;  // subnormal: fewer bits
-    char shortest[32];
+    // "d.ddde+XX" or "d.ddde+XXX", "de+XX" for a single digit: read from its end, where the
+    // exponent has two or three digits, and copied as a block.
+    char shortest[24 + kDigitBlock] = {};
     const char* const end =
-        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
-            .ptr;
-    char text[kDigitText] = {};  // "d.ddde+XX" read as digits and exponent
-    int count = 0;
-    const char* p = shortest;
-    text[count++] = *p++;
-    if (*p == '.') {
-        for (++p; *p != 'e'; ++p) text[count++] = *p;
+        std::to_chars(shortest, shortest + 24, value, std::chars_format::scientific).ptr;
+    const char* e = end - 4;
+    if (*e != 'e') --e;
+    int decimalExponent = (e[2] - '0') * 10 + (e[3] - '0');
+    if (e + 4 != end) decimalExponent = decimalExponent * 10 + (e[4] - '0');
+    if (e[1] == '-') decimalExponent = -decimalExponent;
+    char text[kDigitText] = {};
+    text[0] = shortest[0];
+    int count = 1;
+    if (e != shortest + 1) {
+        std::memcpy(text + 1, shortest + 2, kDigitBlock);
+        count = int(e - shortest) - 1;
     }
-    ++p;
-    const bool negativeExponent = *p++ == '-';
-    int decimalExponent = 0;
-    for (; p != end; ++p) decimalExponent = decimalExponent * 10 + (*p - '0');
-    if (negativeExponent) decimalExponent = -decimalExponent;
     if (count > 15) {
         if (std::all_of(text, text + 15, [](char c) { return c == '9'; })) return nullptr;
         const int tail = (text[15] - '0') * 10 + (count > 16 ? text[16] - '0' : 0);

@@ -46,6 +46,8 @@ private:
 
 // The statements that a connection runs again and again, each prepared once and kept until the
 // connection closes. SQLite prepares a kept statement again by itself when the schema changes.
+// A host whose records come in ever new shapes would have ever new statements: past kLimit kept
+// ones, a new statement serves one use only.
 class StatementCache {
 public:
     explicit StatementCache(sqlite3* db) : db_(db) {}
@@ -55,15 +57,20 @@ public:
     StatementCache(const StatementCache&) = delete;
     StatementCache& operator=(const StatementCache&) = delete;
 
+    static constexpr std::size_t kLimit = 256;
+
     // The statement of `sql`, ready to bind and step, or null when it cannot be prepared.
-    sqlite3_stmt* get(const std::string& sql) {
+    // `kept` says whether the cache keeps it; if not, the caller finalises it.
+    sqlite3_stmt* get(const std::string& sql, bool& kept) {
+        kept = true;
         if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return nullptr;
         }
-        statements_.emplace(sql, stmt);
+        kept = statements_.size() < kLimit;
+        if (kept) statements_.emplace(sql, stmt);
         return stmt;
     }
 
@@ -72,16 +79,19 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-// One use of a kept statement: reset, with its parameters cleared, when the use ends, so that it
-// holds no lock and no value between uses.
+// One use of a statement of the cache: reset, with its parameters cleared, when the use ends, so
+// that it holds no lock and no value between uses (or finalised, when the cache does not keep it).
 class Use {
 public:
-    Use(StatementCache& cache, const std::string& sql) : stmt_(cache.get(sql)) {}
+    Use(StatementCache& cache, const std::string& sql) : stmt_(cache.get(sql, kept_)) {}
     ~Use() {
-        if (stmt_ != nullptr) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
+        if (stmt_ == nullptr) return;
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
         }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
@@ -90,6 +100,7 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
 
 private:
+    bool kept_ = true;
     sqlite3_stmt* stmt_;
 };
 
@@ -422,6 +433,7 @@ private:
                        bool insertOnly) {
         const bool newRow = id <= 0;
         // The statement's text depends on the table, the columns and the kind of write only.
+        if (writeSql_.size() >= StatementCache::kLimit) writeSql_.clear();
         std::string& cached = writeSql_[(newRow ? 'n' : insertOnly ? 'i' : 'u') + key];
         if (cached.empty()) cached = writeSqlOf(record, newRow, insertOnly);
         Use s(*cache_, cached);
