@@ -146,7 +146,9 @@ std::string StringHelper::int2String(int value) { return decimalText(value); }
 std::string StringHelper::long2String(long value) { return decimalText(value); }
 
 std::string StringHelper::doubleTostring(double value) {
-    if (streamIsClassic() && roundsToNearest()) {
+    // A NaN or an infinity has one text on every system and under every locale ("nan", "-nan",
+    // "inf", "-inf"), which stringTodouble reads back; C runtimes disagree on the sign of a NaN.
+    if (!std::isfinite(value) || (streamIsClassic() && roundsToNearest())) {
         // At most 22 characters: "-1.23456789012346e-308".
         char buffer[32];
         char* out = buffer;

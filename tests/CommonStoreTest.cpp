@@ -1,8 +1,6 @@
 // The stand-in common data library on a real SQLite database, exercised with a data class and
 // mapper of the tests' own.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -24,9 +22,14 @@
 #include "platform/Mapper.h"
 #include "platform/subDBDAO.h"
 #include "platform/subDBMapper.h"
+#include "tests/SecondProcess.h"
 #include "tests/TempStoreTest.h"
 
+#if defined(_WIN32)
+#define PROBE_API __declspec(dllexport)
+#else
 #define PROBE_API __attribute__((visibility("default")))
+#endif
 
 namespace QuellarSpace {
 
@@ -408,17 +411,14 @@ TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
 }
 
 TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = grevik_test::inSecondProcess(path_.string(), [this](const std::string& db) {
         DataStore::close();
-        const bool saved =
-            DataStore::open(path_.string()).code == 0 && saveProbe(0, 77, 7.5).code == 0;
-        _exit(saved ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (db != path_.string()) std::filesystem::remove(path_);  // the second run's own file
+        const bool saved = DataStore::open(db).code == 0 && saveProbe(0, 77, 7.5).code == 0;
+        DataStore::close();
+        return saved ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 77);

@@ -1,9 +1,16 @@
 // Time stamps, dates, identifiers and path types, through the exported interface.
 //
-// The clock is the operating system's, read through clock_gettime. This program defines its own
-// clock_gettime, which the library binds to in place of the C library's, so that a test can set
-// the instant that the library reads; unset, it asks the kernel.
+// The clock is the operating system's, read through clock_gettime. On Linux this program defines
+// its own clock_gettime, which the library binds to in place of the C library's, so that a test
+// can set the instant that the library reads; unset, it asks the kernel. A Windows DLL binds to
+// the system's clock when it is built, so there only the tests on the real clock run.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <process.h>
+#include <stdlib.h>
+#include <time.h>
+#else
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -14,6 +21,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -34,11 +42,36 @@
 using QuellarSpace::StringHelper;
 using namespace std::chrono;
 
+#if defined(_WIN32)
+
 namespace {
+
+constexpr bool kFakeClock = false;
+constexpr const char* kNoFakeClock =
+    "the DLL reads the Windows clock directly; a test program cannot set it";
+
+void setenv(const char* name, const char* value, int) { _putenv_s(name, value); }
+void unsetenv(const char* name) { _putenv_s(name, ""); }
+void tzset() { _tzset(); }
+void fakeClock(std::vector<timespec>) {}
+
+}  // namespace
+
+#else
+
+namespace {
+
+constexpr bool kFakeClock = true;
+constexpr const char* kNoFakeClock = "";
 
 // Instants that the next readings of the real-time clock give, the last one for all after it.
 std::vector<timespec> gFakeClock;
 std::size_t gFakeReads = 0;
+
+void fakeClock(std::vector<timespec> readings) {
+    gFakeClock = std::move(readings);
+    gFakeReads = 0;
+}
 
 }  // namespace
 
@@ -49,6 +82,8 @@ extern "C" int clock_gettime(clockid_t id, timespec* ts) noexcept {
     }
     return static_cast<int>(syscall(SYS_clock_gettime, id, ts));
 }
+
+#endif
 
 namespace {
 
@@ -72,10 +107,7 @@ protected:
         setenv("TZ", tz, 1);
         tzset();
     }
-    static void fake(std::vector<timespec> readings) {
-        gFakeClock = std::move(readings);
-        gFakeReads = 0;
-    }
+    static void fake(std::vector<timespec> readings) { fakeClock(std::move(readings)); }
 
 private:
     std::string savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
@@ -89,6 +121,7 @@ struct Layout {
 };
 
 TEST_F(SystemText, CurrTimeStrLayouts) {
+    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
     struct Instant {
         timespec when;
         std::vector<Layout> layouts;
@@ -121,6 +154,7 @@ TEST_F(SystemText, CurrTimeStrLayouts) {
 }
 
 TEST_F(SystemText, CurrTimeStrIsLocalTime) {
+    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
     useZone("XYZ-8");  // eight hours east of UTC
     fake({at(sys_days{2024y / December / 31}, 20h + 30min)});
     EXPECT_EQ(StringHelper::currTimeStr(0), "2025-01-01 04:30:00");
@@ -132,6 +166,7 @@ TEST_F(SystemText, CurrTimeStrIsLocalTime) {
 
 // The milliseconds are a second reading of the clock, after the base text.
 TEST_F(SystemText, CurrTimeStrMillisecondsComeFromTheLaterReading) {
+    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
     const sys_days day{2024y / May / 6};
     fake({at(day, 12h + 999ms), at(day, 12h + 1s + 3ms)});
     EXPECT_EQ(StringHelper::currTimeStr(7), "2024-05-06 12:00:00.3");
@@ -195,6 +230,7 @@ TEST_F(SystemText, CurrTimeStrFollowsTheRealClock) {
 // ---- dateTo ----
 
 TEST_F(SystemText, DateToCountsDaysFromNow) {
+    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
     struct Case {
         sys_days today;
         int days;
@@ -226,6 +262,7 @@ TEST_F(SystemText, DateToCountsDaysFromNow) {
 // The offset counts seconds: across the start of summer time, shortly before midnight, the day
 // after tomorrow comes out.
 TEST_F(SystemText, DateToAddsSecondsNotCalendarDays) {
+    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
     useZone("CET-1CEST,M3.5.0,M10.5.0/3");
     fake({at(sys_days{2024y / March / 30}, 22h + 30min)});  // 23:30 local
     EXPECT_EQ(StringHelper::dateTo(0), "20240330");
@@ -287,6 +324,11 @@ TEST_F(SystemText, CreateGuidShapeCaseAndUniqueness) {
     EXPECT_EQ(out, expectedOut);
 }
 
+#if defined(_WIN32)
+TEST_F(SystemText, CreateGuidReportsAFailingSource) {
+    GTEST_SKIP() << "CoCreateGuid cannot be made to fail from outside the process";
+}
+#else
 std::string readAll(int fd) {
     std::string s;
     char buf[256];
@@ -334,63 +376,84 @@ TEST_F(SystemText, CreateGuidReportsAFailingSource) {
     EXPECT_EQ(stderrText, "create guid error\n");
     EXPECT_EQ(stdoutText, "");
 }
+#endif
 
 // ---- pathType ----
 
 class PathType : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pathtype-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("pathtype-" + std::to_string(getpid()) + "-" + test->name());
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        dir_ = dir.string();
         std::FILE* f = std::fopen((dir_ + "/file").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs("x", f);
         std::fclose(f);
-        ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(socket_, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = dir_ + "/socket";
-        ASSERT_LT(path.size(), sizeof addr.sun_path);
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     }
     void TearDown() override {
-        if (socket_ >= 0) close(socket_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    std::string dir_;
-    int socket_ = -1;
-};
-
-TEST_F(PathType, KindsAndLines) {
     struct Case {
         std::string path;
         int code;
         const char* line;
     };
-    const Case cases[] = {
-        {dir_, 0, "it's a directory\n"},
-        {dir_ + "/", 0, "it's a directory\n"},
-        {dir_ + "/file", 1, "it's a file\n"},
-        {dir_ + "/missing", -2, "error, doesn't exist\n"},
-        {dir_ + "/file/below", -2, "error, doesn't exist\n"},
-        {"", -2, "error, doesn't exist\n"},
-        {"/dev/null", -1, "not file not directory\n"},
-        {dir_ + "/socket", -1, "not file not directory\n"},
-        {dir_ + "/fifo", -1, "not file not directory\n"},
-        {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
-    };
-    for (const Case& c : cases) {
+    static void check(const Case& c) {
         testing::internal::CaptureStdout();
         const int code = StringHelper::pathType(c.path);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, c.code) << c.path;
         EXPECT_EQ(out, c.line) << c.path;
     }
+    std::string dir_;
+};
+
+TEST_F(PathType, KindsAndLines) {
+    const Case cases[] = {
+        {dir_, 0, "it's a directory\n"},
+        {dir_ + "/", 0, "it's a directory\n"},
+        {dir_ + "//", 0, "it's a directory\n"},
+        {dir_ + "/file", 1, "it's a file\n"},
+        {dir_ + "/missing", -2, "error, doesn't exist\n"},
+        {dir_ + "/missing/", -2, "error, doesn't exist\n"},
+        {dir_ + "/file/below", -2, "error, doesn't exist\n"},
+        {"", -2, "error, doesn't exist\n"},
+        {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
+#if defined(_WIN32)
+        {dir_ + "\\", 0, "it's a directory\n"},
+        {dir_ + "\\file", 1, "it's a file\n"},
+        {"C:\\", 0, "it's a directory\n"},
+        {"C:/", 0, "it's a directory\n"},
+#else
+        {"/", 0, "it's a directory\n"},
+        {"/dev/null", -1, "not file not directory\n"},
+#endif
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST_F(PathType, SocketsAndPipesAreNeither) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no named pipes, sockets or devices in a Windows file system have a status";
+#else
+    ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = dir_ + "/socket";
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    check({dir_ + "/socket", -1, "not file not directory\n"});
+    check({dir_ + "/fifo", -1, "not file not directory\n"});
+    close(s);
+#endif
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # (standard output and error together); unless it is marked as a change, the database file must
 # be byte for byte as it was before (or still absent).
 #
-#   grevik_cli_test.sh PATH-TO-GREVIK
+#   grevik_cli_test.sh PATH-TO-GREVIK     (GREVIK_ON_WINDOWS=1: the tool is a Windows build)
 set -uo pipefail
 grevik=$(realpath "$1")
 work=$(mktemp -d)
@@ -162,7 +162,7 @@ for bad in "malformed.json:parse error at line" "unknown.json:unknown field 'LPQ
     "short.csv:the header names 44 fields, the line has 43 values" "twolines.csv:found 3 lines" \
     "word.csv:field AWL: 'zero' is not a number" "empty.txt:the input is empty" \
     "missing.json:cannot read 'missing.json': No such file or directory" \
-    "$work:Is a directory"; do
+    "$work:it is a directory"; do
     check 1 "${bad#*:}"                         -- import "${bad%%:*}"
 done
 input=malformed.json
@@ -188,7 +188,9 @@ check 1 "attempt to write a readonly database"  -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 # File modes stop only users other than root: the write-protected file is tried by another user.
 chmod a-w "$db"
-if [ "$(id -u)" -ne 0 ]; then
+if [ -n "${GREVIK_ON_WINDOWS:-}" ]; then
+    as=(skip) # Wine's prefix belongs to one user
+elif [ "$(id -u)" -ne 0 ]; then
     as=()
 elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     chmod a+rx "$work"
@@ -272,7 +274,11 @@ check 2 "not in range -24855 to 24855"          -- date --days 24856
 check 2 "not in range"                          -- date --days -24856
 check 0 "it's a directory"                      -- path-type "$work"
 check 0 "it's a file"                           -- path-type gbk.txt
-check 0 "not file not directory"                -- path-type /dev/null
+if [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+    check 0 "not file not directory"            -- path-type /dev/null
+else
+    echo "skipped: path-type of a device (Windows devices have no file status)"
+fi
 check 1 "error, doesn't exist"                  -- path-type "$work/missing"
 check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]

@@ -9,32 +9,88 @@
 
 #include <cstring>
 #include <ctime>
-#include <vector>
+#include <string>
 
 #include "stringhelper/system/System.h"
+#include "stringhelper/system/Utf8.h"
 
 namespace QuellarSpace::sys {
 
 namespace {
 
-// Both steps go through UTF-16 and ask for the room first; the buffers are zero-filled and one
-// unit longer, so a step the system refuses leaves the text empty.
-std::string convert(UINT from, UINT to, const char* text) {
-    const int units = MultiByteToWideChar(from, 0, text, -1, nullptr, 0);
-    std::vector<wchar_t> wide(static_cast<std::size_t>(units > 0 ? units : 0) + 1, L'\0');
-    if (units > 0) MultiByteToWideChar(from, 0, text, -1, wide.data(), units);
-    const int bytes = WideCharToMultiByte(to, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
-    std::vector<char> narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0) + 1, '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(to, 0, wide.data(), -1, narrow.data(), bytes, nullptr, nullptr);
-    return std::string(narrow.data());
+// UTF-16 to `to`, asking for the room first; a step the system refuses gives an empty text.
+std::string narrow(UINT to, const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int units = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string result(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), units, result.data(), bytes, nullptr, nullptr);
+    return result;
 }
+
+// 100-nanosecond intervals from 1601 to 1970, the two epochs of the system's clock and of time_t.
+constexpr std::int64_t kEpochOffset = 116444736000000000;
+
+// The system's clock in milliseconds since 1970. It counts in UTC: the local time is always the
+// C runtime's view of it, so that every field of a stamp comes from one zone.
+std::int64_t nowMilliseconds() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
+    return (ticks - kEpochOffset) / 10000;
+}
+
+// Whether the byte before `end` is the second byte of a double-byte character: a '\' there is no
+// separator. Only a walk from the start tells lead and trail bytes apart.
+bool endsInTrailByte(const char* path, std::size_t end) {
+    bool trail = false;
+    for (std::size_t i = 0; i < end; ++i) {
+        trail = false;
+        if (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(path[i])) && i + 1 < end) {
+            ++i;
+            trail = true;
+        }
+    }
+    return trail;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-std::string multiByteToUtf8(const char* text) { return convert(CP_ACP, CP_UTF8, text); }
+std::string multiByteToUtf8(const char* text) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 1) return {};
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+    wide.pop_back();  // the terminating zero
+    return narrow(CP_UTF8, wide);
+}
 
-std::string utf8ToMultiByte(const char* text) { return convert(CP_UTF8, CP_ACP, text); }
+std::string utf8ToMultiByte(const char* text) {
+    // The converter's own UTF-8 reading loses valid bytes after a cut sequence (see Utf8.h).
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t n = std::strlen(text);
+    std::wstring wide;
+    wide.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            wide.push_back(static_cast<wchar_t>(in[i++]));
+            continue;
+        }
+        const char32_t cp = utf8::next(in, n, i);
+        if (cp > 0xFFFF) {
+            wide.push_back(static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(cp));
+        }
+    }
+    return narrow(CP_ACP, wide);
+}
 
 bool createGuid(Guid& guid) {
     GUID g;
@@ -46,7 +102,7 @@ bool createGuid(Guid& guid) {
     return true;
 }
 
-std::int64_t currentSeconds() { return static_cast<std::int64_t>(_time64(nullptr)); }
+std::int64_t currentSeconds() { return nowMilliseconds() / 1000; }
 
 bool localTime(std::int64_t seconds, std::tm& out) {
     const __time64_t t = static_cast<__time64_t>(seconds);
@@ -54,14 +110,22 @@ bool localTime(std::int64_t seconds, std::tm& out) {
 }
 
 LocalClock localClock() {
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    return {st.wMinute, st.wSecond, st.wMilliseconds};
+    const std::int64_t ms = nowMilliseconds();
+    std::tm local{};
+    localTime(ms / 1000, local);
+    return {local.tm_min, local.tm_sec, static_cast<int>(ms % 1000)};
 }
 
 PathKind pathKind(const char* path) {
+    // The C runtime finds no status for "dir\" or "dir/"; a root ("\", "C:\") keeps its separator.
+    std::string trimmed(path);
+    std::size_t keep = trimmed.size() >= 2 && trimmed[1] == ':' ? 3 : 1;
+    while (trimmed.size() > keep && isSeparator(trimmed.back()) &&
+           !endsInTrailByte(trimmed.c_str(), trimmed.size())) {
+        trimmed.pop_back();
+    }
     struct _stat64i32 st;
-    if (_stat64i32(path, &st) != 0) return PathKind::Missing;
+    if (_stat64i32(trimmed.c_str(), &st) != 0) return PathKind::Missing;
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::Directory;
     if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::Regular;
     return PathKind::Other;

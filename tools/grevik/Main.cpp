@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Fields.h"
+#include "Platform.h"
 #include "RecordText.h"
 #include "Text.h"
 #include "platform/DataStore.h"
@@ -49,14 +50,14 @@ struct StoreOptions {
 
 std::string storePath(const StoreOptions& options) {
     if (!options.db.empty()) return options.db;
-    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr && *env != '\0') return env;
+    if (const auto env = grevik::environment("GREVIK_DB"); env && !env->empty()) return *env;
     return "basicdata.db";
 }
 
 // An SQLite URI for the file, so that the open mode is explicit and no path is ever taken for a
 // URI of its own ("file:...") or for the in-memory store.
 std::string uriOf(const std::string& path, bool readOnly) {
-    std::string absolute = std::filesystem::absolute(path).generic_string();
+    std::string absolute = grevik::nameText(std::filesystem::absolute(grevik::fileName(path)));
     if (!absolute.starts_with('/')) absolute.insert(0, 1, '/');
     std::string uri = "file://";
     for (const char c : absolute) {
@@ -79,7 +80,7 @@ enum class Access { read, write };
 void openStore(const std::string& path, Access access, bool readOnly) {
     const bool ro = readOnly || access == Access::read;
     std::error_code ignored;
-    if (ro && !std::filesystem::exists(path, ignored)) {
+    if (ro && !std::filesystem::exists(grevik::fileName(path), ignored)) {
         throw Failure(kFailed,
                       "no database at '" + path + "'" +
                           (access == Access::read ? " (grevik set or import makes one)" : ""));
@@ -127,7 +128,12 @@ std::string readInput(const std::string& file) {
         if (std::cin.bad()) throw Failure(kFailed, "cannot read standard input");
         return content;
     }
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    // Windows opens no directory as a file, and says so only as "Permission denied".
+    std::error_code ignored;
+    if (std::filesystem::is_directory(grevik::fileName(file), ignored)) {
+        throw Failure(kFailed, "cannot read '" + file + "': it is a directory");
+    }
+    std::FILE* stream = grevik::openFile(file, "rb");
     if (stream == nullptr) {
         throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(errno));
     }
@@ -167,10 +173,10 @@ void filterText(const std::string& file, TextMode mode) {
     std::istream* in = &std::cin;
     if (file != "-") {
         std::error_code ignored;
-        if (std::filesystem::is_directory(file, ignored)) {
+        if (std::filesystem::is_directory(grevik::fileName(file), ignored)) {
             throw Failure(kFailed, "cannot read " + source + ": it is a directory");
         }
-        stream.open(file, std::ios::binary);
+        stream.open(grevik::fileName(file), std::ios::binary);
         if (!stream) throw Failure(kFailed, "cannot read " + source + ": " + std::strerror(errno));
         in = &stream;
     }
@@ -192,6 +198,8 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    // An argument such as "/tmp/ship.db" is a path, never an option, on Windows too.
+    app.allow_windows_style_options(false);
     StoreOptions options;
     app.add_option("--db", options.db,
                    "The SQLite database file; else $GREVIK_DB, else basicdata.db here");
@@ -337,7 +345,7 @@ int run(int argc, char** argv) {
         std::cout << day << "\n";
     } else if (pathType->parsed()) {
         // The library writes its own line saying what it found.
-        return StringHelper::pathType(typedPath) == -2 ? kFailed : 0;
+        return StringHelper::pathType(grevik::systemName(typedPath)) == -2 ? kFailed : 0;
     }
     return 0;
 }
@@ -345,9 +353,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    grevik::setBinaryStreams();
+    std::vector<std::string> args = grevik::arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
     int status = 0;
     try {
-        status = run(argc, argv);
+        status = run(static_cast<int>(args.size()), pointers.data());
     } catch (const Failure& failure) {
         std::cerr << "grevik: " << failure.what() << "\n";
         status = failure.status;

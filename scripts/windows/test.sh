@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the library for Windows with mingw-w64 into build-windows/ (DLLs and programs in
+# build-windows/bin/, warnings as errors) and runs the whole test suite under Wine, with code
+# page 936 as the system's, in a Wine prefix of its own (build-windows/wine). Called by
+# `scripts/test.sh --windows`. GREVIK_JOBS sets how many jobs build and test at once.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+build="$root/build-windows"
+jobs="${GREVIK_JOBS:-$(nproc)}"
+bash scripts/windows/deps.sh "$build/deps"
+
+# Wine takes the system code page from the locale: zh_CN.UTF-8 gives 936. glibc needs that
+# locale itself to pass non-ASCII arguments on, so it is built here, outside the system.
+export LOCPATH="$build/locale"
+if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" 2>/dev/null ||
+        [ -d "$LOCPATH/zh_CN.UTF-8" ] || { echo "cannot build the zh_CN.UTF-8 locale" >&2; exit 1; }
+fi
+unset LC_ALL
+export LANG=C.UTF-8 LC_CTYPE=zh_CN.UTF-8
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+# Wine's background services inherit the output of the program that starts them, so that
+# whoever reads that output would wait for them: start them first, writing elsewhere, and stop
+# this prefix's server (only this one) at the end.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1
+trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
+"$wine64" wineboot -i </dev/null >"$build/wineboot.log" 2>&1
+
+cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_BUILD_BENCH=OFF \
+    -DGREVIK_WINDOWS_DEPS="$build/deps" -DGREVIK_WINE64="$wine64" >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
