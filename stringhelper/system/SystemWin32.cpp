@@ -7,6 +7,9 @@
 #include <sys/types.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -58,14 +61,43 @@ bool endsInTrailByte(const char* path, std::size_t end) {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The second byte of a double-byte code of code page 936.
+bool isGbkTrail(unsigned char b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
+
+void appendWide(std::wstring& wide, const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    const int size = static_cast<int>(count);
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes, size, nullptr, 0);
+    if (units <= 0) return;
+    const std::size_t used = wide.size();
+    wide.resize(used + static_cast<std::size_t>(units));
+    MultiByteToWideChar(CP_ACP, 0, bytes, size, wide.data() + used, units);
+}
+
 }  // namespace
 
 std::string multiByteToUtf8(const char* text) {
-    const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (units <= 1) return {};
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
-    wide.pop_back();  // the terminating zero
+    // The converter lets a lead byte take the byte after it even when that can be no trail byte
+    // ("\xD6\n" loses its line feed). Such a stray lead byte becomes "?" here, and the converter
+    // sees only the runs between them.
+    const std::size_t n = std::strlen(text);
+    std::wstring wide;
+    wide.reserve(n);
+    std::size_t run = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80 || !IsDBCSLeadByteEx(CP_ACP, b)) {
+            ++i;
+        } else if (isGbkTrail(static_cast<unsigned char>(text[i + 1]))) {
+            i += 2;
+        } else {
+            appendWide(wide, text + run, i - run);
+            wide.push_back(L'?');
+            run = ++i;
+        }
+    }
+    appendWide(wide, text + run, n - run);
     return narrow(CP_UTF8, wide);
 }
 
@@ -129,6 +161,23 @@ PathKind pathKind(const char* path) {
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::Directory;
     if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::Regular;
     return PathKind::Other;
+}
+
+double classicStrtod(const char* text) {
+    // mingw-w64's strtod reads the decimal point of the C locale, and the runtime's _strtod_l
+    // reads neither hexadecimal nor "inf" and "nan". Under another locale the text is handed to
+    // strtod as that locale writes it: cut at the locale's own point (where the classic reading
+    // stops) and with "." turned into that point.
+    const char* name = std::setlocale(LC_NUMERIC, nullptr);
+    if (name == nullptr || std::strcmp(name, "C") == 0) return std::strtod(text, nullptr);
+    const char* point = std::localeconv()->decimal_point;
+    if (point == nullptr || std::strcmp(point, ".") == 0) return std::strtod(text, nullptr);
+    std::string local(text);
+    local.resize(std::min(local.size(), local.find(point)));
+    if (const std::size_t dot = local.find('.'); dot != std::string::npos) {
+        local.replace(dot, 1, point);
+    }
+    return std::strtod(local.c_str(), nullptr);
 }
 
 }  // namespace QuellarSpace::sys
