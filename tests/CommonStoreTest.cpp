@@ -350,6 +350,26 @@ TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), std::vector<std::string>{"1|11"});
 }
 
+// A host names a file in its system's code page: GBK on Windows, the name's own bytes elsewhere.
+TEST_F(StoreTest, AChineseFileNameOpensTheFileOfThatName) {
+    const std::filesystem::path dir = path_.parent_path();
+    const std::filesystem::path file = dir / std::filesystem::path(u8"\u4e2d\u6587-store.db");
+#if defined(_WIN32)
+    const std::string name = dir.string() + "\\\xD6\xD0\xCE\xC4-store.db";
+#else
+    const std::string name = dir.string() + "/\xE4\xB8\xAD\xE6\x96\x87-store.db";
+#endif
+    std::filesystem::remove(file);
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    ASSERT_EQ(saveProbe(0, 5, 0.5).code, 0);
+    DataStore::close();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    DataStore::close();
+    std::filesystem::remove(file);
+}
+
 TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
     const auto junk = path_.string() + ".junk";
     FILE* file = std::fopen(junk.c_str(), "w");

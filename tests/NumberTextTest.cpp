@@ -32,7 +32,15 @@ std::string printfText(const char* format, double value) {
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-double strtodOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// What strtod reads, as the library reads it on every system: a text without a number is +0 and
+// a NaN is quiet (mingw-w64's strtod keeps the sign of "- 1" and makes "nan(0x7ff)" signalling).
+double strtodOf(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return 0.0;
+    if (std::isnan(value)) return std::bit_cast<double>(bits(value) | 0x0008000000000000);
+    return value;
+}
 
 // The text that doubleTostring gives: printf's "%.15g", except that a NaN is "nan" or "-nan" by
 // its sign on every system (glibc's printf agrees; mingw's drops the sign).

@@ -216,6 +216,9 @@ expect "GREVIK_DB names the store" \
              GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
 expect "--db wins over GREVIK_DB" \
     bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
+expect "a Chinese file name names the store" \
+    bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
+             '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
 mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'

@@ -33,8 +33,31 @@ mkdir -p "$WINEPREFIX"
 trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine64" wineboot -i </dev/null >"$build/wineboot.log" 2>&1
 
+# The POSIX build's result table, which the Windows one must equal line for line.
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON >/dev/null
+cmake --build build -j "$jobs" --target result_table >/dev/null
+
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_BUILD_BENCH=OFF \
-    -DGREVIK_WINDOWS_DEPS="$build/deps" -DGREVIK_WINE64="$wine64" >/dev/null
+    -DGREVIK_WINDOWS_DEPS="$build/deps" -DGREVIK_WINE64="$wine64" \
+    -DGREVIK_POSIX_BUILD="$root/build" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# A host program built with the cross compiler against the installed package, run under Wine
+# from the installed bin/ folder, where Windows finds the DLLs it needs; then the installed tool
+# reads what it stored.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"; "$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
+prefix="$tmp/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cp -r tests/consumer "$tmp/src"
+cmake -S "$tmp/src" -B "$tmp/consumer" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DGREVIK_WINDOWS_DEPS="$prefix" >/dev/null
+cmake --build "$tmp/consumer" >/dev/null
+cp "$tmp/consumer/consumer.exe" "$prefix/bin/"
+"$wine64" "$prefix/bin/consumer.exe" "$tmp/consumer.db" </dev/null >/dev/null
+"$wine64" "$prefix/bin/grevik.exe" --db "$tmp/consumer.db" show </dev/null |
+    tr -d '\r' | grep -E '^LPP +CLPP_1 +real +182\.5$'
+echo "consumer: built with the cross compiler against the installed package and ran under Wine"

@@ -8,7 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -57,6 +60,19 @@ bool endsInTrailByte(const char* path, std::size_t end) {
         }
     }
     return trail;
+}
+
+// strtod as every system reads: mingw-w64's gives -0 for a text with no number after a sign
+// ("- 1") and a signalling NaN for "nan(0x7ff)"; a text without a number is 0, and a NaN is
+// quiet.
+double strtodOf(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text) return 0.0;
+    if (std::isnan(value)) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) | 0x0008000000000000);
+    }
+    return value;
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -169,15 +185,15 @@ double classicStrtod(const char* text) {
     // strtod as that locale writes it: cut at the locale's own point (where the classic reading
     // stops) and with "." turned into that point.
     const char* name = std::setlocale(LC_NUMERIC, nullptr);
-    if (name == nullptr || std::strcmp(name, "C") == 0) return std::strtod(text, nullptr);
+    if (name == nullptr || std::strcmp(name, "C") == 0) return strtodOf(text);
     const char* point = std::localeconv()->decimal_point;
-    if (point == nullptr || std::strcmp(point, ".") == 0) return std::strtod(text, nullptr);
+    if (point == nullptr || std::strcmp(point, ".") == 0) return strtodOf(text);
     std::string local(text);
     local.resize(std::min(local.size(), local.find(point)));
     if (const std::size_t dot = local.find('.'); dot != std::string::npos) {
         local.replace(dot, 1, point);
     }
-    return std::strtod(local.c_str(), nullptr);
+    return strtodOf(local.c_str());
 }
 
 }  // namespace QuellarSpace::sys
