@@ -11,13 +11,10 @@ jobs="${GREVIK_JOBS:-$(nproc)}"
 bash scripts/windows/deps.sh "$build/deps"
 
 # Wine takes the system code page from the locale: zh_CN.UTF-8 gives 936. glibc needs that
-# locale itself to pass non-ASCII arguments on, so it is built here, outside the system.
-export LOCPATH="$build/locale"
-if [ ! -d "$LOCPATH/zh_CN.UTF-8" ]; then
-    mkdir -p "$LOCPATH"
-    localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" 2>/dev/null ||
-        [ -d "$LOCPATH/zh_CN.UTF-8" ] || { echo "cannot build the zh_CN.UTF-8 locale" >&2; exit 1; }
-fi
+# locale itself to pass non-ASCII arguments on, so it is built here, outside the system, where
+# the tests find their host locales too.
+export LOCPATH="$build/tests/locales"
+bash tests/make_locales.sh "$LOCPATH"
 unset LC_ALL
 export LANG=C.UTF-8 LC_CTYPE=zh_CN.UTF-8
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
