@@ -542,7 +542,8 @@ TEST_F(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
         DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
         EXPECT_FALSE(transaction.isOpen());
         // A copy: a Windows host cannot bind a reference to the DLL's constant.
-        EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy}) << transaction.result().message;
+        EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy})
+            << transaction.result().message;
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
