@@ -2,14 +2,16 @@
 //
 // The clock is the operating system's, read through clock_gettime. On Linux this program defines
 // its own clock_gettime, which the library binds to in place of the C library's, so that a test
-// can set the instant that the library reads; unset, it asks the kernel. A Windows DLL binds to
-// the system's clock when it is built, so there only the tests on the real clock run.
+// can set the instant that the library reads; unset, it asks the kernel. On Windows the program
+// points the DLL's import of the system clock at a function of its own to the same end.
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <process.h>
 #include <stdlib.h>
 #include <time.h>
+#include <windows.h>
 #else
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -47,14 +49,72 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr bool kFakeClock = false;
-constexpr const char* kNoFakeClock =
-    "the DLL reads the Windows clock directly; a test program cannot set it";
-
 void setenv(const char* name, const char* value, int) { _putenv_s(name, value); }
 void unsetenv(const char* name) { _putenv_s(name, ""); }
 void tzset() { _tzset(); }
-void fakeClock(std::vector<timespec>) {}
+
+// Instants that the next readings of the library's clock give, the last one for all after it.
+std::vector<timespec> gFakeClock;
+std::size_t gFakeReads = 0;
+
+using SystemTimeFunction = void(WINAPI*)(LPFILETIME);
+SystemTimeFunction gSystemTime = nullptr;
+
+void WINAPI fakeSystemTime(LPFILETIME time) {
+    if (gFakeClock.empty()) return gSystemTime(time);
+    const timespec& t = gFakeClock[std::min(gFakeReads++, gFakeClock.size() - 1)];
+    // 100-nanosecond intervals since 1601.
+    const std::uint64_t ticks = static_cast<std::uint64_t>(t.tv_sec) * 10000000 +
+                                static_cast<std::uint64_t>(t.tv_nsec / 100) + 116444736000000000;
+    time->dwLowDateTime = static_cast<DWORD>(ticks);
+    time->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+// The DLL calls the system's clock through its import table: its entry for
+// GetSystemTimeAsFileTime is pointed at fakeSystemTime, which asks the real clock while no
+// instants are set. The library itself is unchanged.
+bool hookLibraryClock() {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA("Tevra_Grevik.dll"));
+    if (base == nullptr) return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name != 0; ++module) {
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name),
+                            "GetSystemTimeAsFileTime") != 0)
+                continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection))
+                return false;
+            gSystemTime = reinterpret_cast<SystemTimeFunction>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(&fakeSystemTime);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool fakeClockWorks() {
+    static const bool hooked = hookLibraryClock();
+    return hooked;
+}
+constexpr const char* kNoFakeClock = "the library's import of the system clock was not found";
+
+void fakeClock(std::vector<timespec> readings) {
+    gFakeClock = std::move(readings);
+    gFakeReads = 0;
+}
 
 }  // namespace
 
@@ -62,7 +122,7 @@ void fakeClock(std::vector<timespec>) {}
 
 namespace {
 
-constexpr bool kFakeClock = true;
+bool fakeClockWorks() { return true; }
 constexpr const char* kNoFakeClock = "";
 
 // Instants that the next readings of the real-time clock give, the last one for all after it.
@@ -122,7 +182,7 @@ struct Layout {
 };
 
 TEST_F(SystemText, CurrTimeStrLayouts) {
-    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     struct Instant {
         timespec when;
         std::vector<Layout> layouts;
@@ -155,7 +215,7 @@ TEST_F(SystemText, CurrTimeStrLayouts) {
 }
 
 TEST_F(SystemText, CurrTimeStrIsLocalTime) {
-    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     useZone("XYZ-8");  // eight hours east of UTC
     fake({at(sys_days{2024y / December / 31}, 20h + 30min)});
     EXPECT_EQ(StringHelper::currTimeStr(0), "2025-01-01 04:30:00");
@@ -167,7 +227,7 @@ TEST_F(SystemText, CurrTimeStrIsLocalTime) {
 
 // The milliseconds are a second reading of the clock, after the base text.
 TEST_F(SystemText, CurrTimeStrMillisecondsComeFromTheLaterReading) {
-    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     const sys_days day{2024y / May / 6};
     fake({at(day, 12h + 999ms), at(day, 12h + 1s + 3ms)});
     EXPECT_EQ(StringHelper::currTimeStr(7), "2024-05-06 12:00:00.3");
@@ -231,7 +291,7 @@ TEST_F(SystemText, CurrTimeStrFollowsTheRealClock) {
 // ---- dateTo ----
 
 TEST_F(SystemText, DateToCountsDaysFromNow) {
-    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     struct Case {
         sys_days today;
         int days;
@@ -263,7 +323,11 @@ TEST_F(SystemText, DateToCountsDaysFromNow) {
 // The offset counts seconds: across the start of summer time, shortly before midnight, the day
 // after tomorrow comes out.
 TEST_F(SystemText, DateToAddsSecondsNotCalendarDays) {
-    if (!kFakeClock) GTEST_SKIP() << kNoFakeClock;
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
+#if defined(_WIN32)
+    GTEST_SKIP()
+        << "the C runtime's TZ takes no rules for summer time (it applies those of the US)";
+#endif
     useZone("CET-1CEST,M3.5.0,M10.5.0/3");
     fake({at(sys_days{2024y / March / 30}, 22h + 30min)});  // 23:30 local
     EXPECT_EQ(StringHelper::dateTo(0), "20240330");
