@@ -341,6 +341,9 @@ std::string streamText(double value) {
 }
 
 TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "mingw-w64's C++ library has no C++ locale but the classic one";
+#endif
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     // A named global locale also becomes the C locale, which strtod reads.
     std::locale::global(std::locale("de_DE.UTF-8"));
@@ -355,8 +358,13 @@ TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
 }
 
 TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
+#if defined(_WIN32)
+    // mingw-w64's C++ library has only the classic C++ locale; the C runtime has Windows' own.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "German_Germany.1252"), nullptr);
+#else
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+#endif
     for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5"}) {
         EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text))) << text;
     }
