@@ -28,6 +28,15 @@ std::string finishStandardOutput() {
     return message;
 }
 
+std::FILE* createUnique(const std::string& path, const char* ending, std::string& made) {
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
+    made = path + suffix + ending;
+    // "x": a file of that name that someone else made is never written through.
+    return openFile(made, "wbx");
+}
+
 std::string replaceFile(const std::string& file, const std::string& content) {
     if (std::string refused = refusedFilePath(file, "a file to export to"); !refused.empty()) {
         return refused;
@@ -38,27 +47,22 @@ std::string replaceFile(const std::string& file, const std::string& content) {
         target = fs::canonical(target, ignored);
     if (target.empty()) return "cannot resolve the link '" + file + "'";
 
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(random()));
-    const std::string temporaryName = nameText(target) + suffix;
-    const fs::path temporary = fileName(temporaryName);
+    std::string temporary;
+    std::FILE* stream = createUnique(nameText(target), ".tmp", temporary);
+    if (stream == nullptr) return "cannot create '" + temporary + "': " + std::strerror(errno);
     auto failed = [&](const std::string& what, int error) {
-        fs::remove(temporary, ignored);
-        return "cannot " + what + " '" + temporaryName + "': " + std::strerror(error);
+        fs::remove(fileName(temporary), ignored);
+        return "cannot " + what + " '" + temporary + "': " + std::strerror(error);
     };
-    // "x": a file of that name that someone else made is never written through.
-    std::FILE* stream = openFile(temporaryName, "wbx");
-    if (stream == nullptr) return "cannot create '" + temporaryName + "': " + std::strerror(errno);
     const bool written = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
     const bool flushed = std::fflush(stream) == 0;
     const int error = errno;
     if (std::fclose(stream) != 0 || !written || !flushed)
         return failed("write", error ? error : errno);
     std::error_code renamed;
-    fs::rename(temporary, target, renamed);
+    fs::rename(fileName(temporary), target, renamed);
     if (renamed) {
-        fs::remove(temporary, ignored);
+        fs::remove(fileName(temporary), ignored);
         return "cannot replace '" + file + "': " + renamed.message();
     }
     return {};
