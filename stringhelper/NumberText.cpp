@@ -281,9 +281,11 @@ std::string StringHelper::long2String(long value) { return decimalText(value); }
 namespace {
 
 // At most 24 characters, as "%.15g" writes "-1.23456789012346e-308"; returns the end. Under
-// another rounding mode than to nearest, the stream rounds the last digit as the mode says.
+// another rounding mode than to nearest, the stream rounds the last digit as the mode says. A NaN
+// or an infinity has one text on every system and under every locale ("nan", "-nan", "inf",
+// "-inf"), which stringTodouble reads back; C runtimes disagree on the sign of a NaN.
 char* writeRealText(double value, char (&buffer)[kTextRoom]) {
-    if (roundsToNearest()) {
+    if (!std::isfinite(value) || roundsToNearest()) {
         char* out = buffer;
         if (std::signbit(value)) *out++ = '-';
         const bool finite = std::isfinite(value) && value != 0;
@@ -322,7 +324,7 @@ void classic::assignIntText(int value, std::string& text) {
 }
 
 std::string StringHelper::doubleTostring(double value) {
-    if (streamIsClassic()) return classic::realText(value);
+    if (streamIsClassic() || !std::isfinite(value)) return classic::realText(value);
     // A host-set locale may bring its own decimal point and grouping; the whole text is kept,
     // even where a locale groups digits with a space.
     std::ostringstream stream;

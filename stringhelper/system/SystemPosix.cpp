@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "stringhelper/system/System.h"
+#include "stringhelper/system/Utf8.h"
 
 namespace QuellarSpace::sys {
 
@@ -21,7 +22,6 @@ namespace {
 #include "stringhelper/system/Cp936Table.inc"
 
 constexpr char kDefaultChar = '?';
-constexpr char32_t kReplacement = 0xFFFD;
 
 // UTF-16 unit to code page 936: the bytes of its code in the order they are written, the first in
 // the low eight bits (a single byte leaves the high ones 0), the default character for a unit
@@ -138,16 +138,6 @@ inline char* putCp936(char* out, char32_t cp) {
     }
     return putCp936Unit(out, static_cast<std::uint16_t>(cp));
 }
-
-// Number of continuation bytes that a lead byte announces, 0 for a byte that starts nothing.
-inline int utf8Followers(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 1;
-    if (b >= 0xE0 && b <= 0xEF) return 2;
-    if (b >= 0xF0 && b <= 0xF4) return 3;
-    return 0;
-}
-
-inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
@@ -310,51 +300,7 @@ char* utf8ToCp936(const unsigned char* in, std::size_t n, std::size_t i, char* o
             }
             if (converted) continue;
         }
-        // The bytes read are at most the terminating zero, which is no continuation.
-        if ((b & 0xF0) == 0xE0 && isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
-            const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
-                                static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
-            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                out = putCp936Unit(out, static_cast<std::uint16_t>(cp));
-                i += 3;
-                continue;
-            }
-        }
-        // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD;
-        // the first continuation byte is taken even when it makes the sequence overlong, a
-        // surrogate or too large; a later byte that is no continuation, or the end of the text,
-        // ends the sequence as one U+FFFD, and that byte is read again on its own. (The converter
-        // under Wine lets a sequence that the end cuts short swallow every byte left, valid ones
-        // included; that loses text, so it is not copied.)
-        const int followers = utf8Followers(b);
-        ++i;
-        if (followers == 0) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        const unsigned char c1 = in[i];  // may be the terminating zero, which is no continuation
-        if (!isContinuation(c1)) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        ++i;
-        if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) ||
-            (b == 0xF4 && c1 >= 0x90)) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        char32_t cp = static_cast<char32_t>(b & (0x3F >> followers)) << 6 | (c1 & 0x3F);
-        bool complete = true;
-        for (int k = 1; k < followers; ++k) {
-            const unsigned char c = in[i];
-            if (!isContinuation(c)) {
-                complete = false;
-                break;
-            }
-            cp = cp << 6 | (c & 0x3F);
-            ++i;
-        }
-        out = putCp936(out, complete ? cp : kReplacement);
+        out = putCp936(out, utf8::next(in, n, i));
     }
     return out;
 }
