@@ -1,4 +1,4 @@
-// Internals of the stand-in common data library: the SQLite store and the class registry.
+// Internals of the stand-in common data library: the store and the class registry.
 // Nothing outside platform/standin includes this header.
 #pragma once
 
@@ -22,7 +22,7 @@ ResultMsg failure(std::string message);
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
 bool isPlainIdentifier(const std::string& name);
 
-// ---- Store (SQLite) ----
+// ---- Store (on the open engine, see Engine.h) ----
 
 // Stores the first `record.colCount` slots as one row of `record.tableName`, in one transaction.
 // `id` > 0 names the row; otherwise a new identifier is assigned and written to `id`.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Check.h"
 #include "Fields.h"
 #include "RecordText.h"
 #include "Text.h"
@@ -209,11 +210,14 @@ int run(int argc, char** argv) {
     set->add_option("NAME=VALUE", assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
         ->required();
+    bool quiet = false;
+    set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
     std::string importFile;
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+    import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -221,6 +225,15 @@ int run(int argc, char** argv) {
     bool exportCsvFlag = false;
     CLI::Option* jsonOption = exportCmd->add_flag("--json", exportJsonFlag, "As JSON (default)");
     exportCmd->add_flag("--csv", exportCsvFlag, "As a CSV header and line")->excludes(jsonOption);
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Warn about stored particulars that no real hull has (1825 typed for 182.5)");
+    bool checkJson = false;
+    check->add_flag("--json", checkJson,
+                    "The warnings and skipped relations as a JSON array of objects");
+    check->footer(
+        "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
+        "record;\n2 usage error.");
 
     CLI::App* columns = app.add_subcommand("columns", "List the members, columns and types");
 
@@ -301,6 +314,7 @@ int run(int argc, char** argv) {
         if (!record) record = std::make_unique<BasicDataDAO>();
         changes.applyTo(*record);
         store(*record, path);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
         Changes changes;
@@ -314,10 +328,16 @@ int run(int argc, char** argv) {
         BasicDataDAO record;
         changes.applyTo(record);
         store(record, path);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(record));
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
         const auto record = storedRecord(path);
         std::cout << (exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record));
+    } else if (check->parsed()) {
+        openStore(path, Access::read, options.readOnly);
+        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(path));
+        std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
+        return verdict.warnings.empty() ? 0 : kFailed;
     } else if (columns->parsed()) {
         std::cout << grevik::columnTable();
     } else if (text->parsed()) {
