@@ -196,6 +196,20 @@ TEST_F(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
               (std::vector<std::vector<std::string>>{{"4", "1.5"}, {"9", "90.0"}}));
 }
 
+TEST_F(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {
+    // A row that no finder can name makes the lookup fail; saving anyway would add a record.
+    storeDirectly(3, 30.0);
+    execute("INSERT INTO T_BasicData_1 (id, CLPP_1) VALUES (0, 1.0)");
+    const auto before = rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id");
+    BasicDataDAO data;
+    data.LPP = 2.5;
+    ResultMsg saved = data.save(0);
+    EXPECT_NE(saved.code, 0);
+    EXPECT_NE(saved.message.find("T_BasicData_1"), std::string::npos) << saved.message;
+    EXPECT_EQ(data.ID, 0);
+    EXPECT_EQ(rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id"), before);
+}
+
 TEST_F(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
     // The platform's save refuses to replace a row when given a non-zero argument.
     storeDirectly(7, 1.0);

@@ -51,6 +51,17 @@ protected:
         return result;
     }
 
+    // Runs `sql` on the file through a connection of the test's own, as another program would.
+    void execute(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "") << " in " << sql;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
     std::filesystem::path path_;
 };
 

@@ -17,7 +17,9 @@ db="$work/ship.db"
 input=/dev/null
 as=() # a command that runs grevik as another user
 
-state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
+state() {
+    if [ -f "$1" ]; then sha256sum <"$1"; elif [ -e "$1" ]; then echo "not a file"; else echo absent; fi
+}
 
 # check STATUS FRAGMENT [change] -- ARGS...   (FRAGMENT "re:..." is an extended regex)
 check() {
@@ -66,9 +68,14 @@ check 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPQ=1
 check 2 "is not a number"                       -- set LPP=12.5 Zf=abc
 
 # ---- Usage, help and version ------------------------------------------------------------------
-check 2 "A subcommand is required"              --
+check 2 "grevik: no command; name one of show, set" --
+check 2 "grevik: unknown command 'shwo'; did you mean 'show'?" -- shwo
+check 2 "unknown command 'frob'; the commands are show, set" -- frob
+check 2 "unknown command 'hxe' after 'text'; did you mean 'hex'?" -- text hxe
+check 2 "unknown command 'foo' after 'text'; the commands are to-utf8, to-gbk, hex and unhex" \
+                                                -- text foo
 check 2 "frob"                                  -- show frob
-check 2 "--nonsense"                            -- show --nonsense
+check 2 "grevik: The following argument was not expected: --nonsense" -- show --nonsense
 check 2 "excludes"                              -- export --json --csv
 check 2 "expected NAME=VALUE, got 'LPP'"        -- set LPP
 check 2 "NAME=VALUE is required"                -- set
@@ -76,6 +83,10 @@ check 2 "FILE is required"                      -- import
 check 0 're:^grevik [0-9]+\.[0-9]+\.[0-9]+$'    -- --version
 for command in "" show set import export columns text guid now date path-type; do
     check 0 "2 usage error"                     -- $command --help
+done
+for command in show set import export check; do
+    check 0 "re:--db FILE +The SQLite database file" -- $command --help
+    check 0 "--read-only"                       -- $command --help
 done
 check 0 "re:^FreeboardType +CFreeboardType_1 +integer$" -- columns
 check 0 "re:^Zf +CZf_49 +real$"                 -- columns
@@ -168,6 +179,32 @@ done
 input=malformed.json
 check 1 "standard input: JSON: parse error"     -- import -
 input=/dev/null
+
+# What other programs write: a byte-order mark, RFC 4180 quoting with CRLF, the listing of show
+# --json, an ID column. Each must store the same record as the export it came from.
+printf '\xef\xbb\xbf' | cat - first.json >bom.json
+printf '\xef\xbb\xbf' | cat - first.csv >bom.csv
+sed -E 's/[^,]+/"&"/g; s/$/\r/' first.csv >quoted.csv
+"$grevik" --db "$db" show --json >listing.json
+sed -E '1s/^/ID,/; 2s/^/7,/' first.csv >id.csv
+for file in bom.json bom.csv quoted.csv listing.json id.csv; do
+    db="$work/from-$file.db"
+    check 0 "ID 1" change                       -- import $file
+    "$grevik" --db "$db" export >again.json
+    expect "$file imports as its export" same first.json again.json
+done
+db="$work/ship.db"
+sed -E '1s/"LPP"/"LP""P"/' quoted.csv >doubled.csv
+sed -E '2s/^"[^"]*"/"1,5"/' quoted.csv >comma.csv
+sed '1s/,/;/g; 2s/,/;/g' first.csv >semicolon.csv
+printf 'LPP,"AWL\n1,2\n' >unclosed.csv
+printf '"LPP"x,AWL\n1,2\n' >afterquote.csv
+for bad in 'doubled.csv:unknown field '"'"'LP"P'"'" "comma.csv:field AWL: '1,5' is not a number" \
+    "semicolon.csv:cells are separated by commas, not by ';'" \
+    "unclosed.csv:line 1: a quoted cell has no closing quote" \
+    "afterquote.csv:line 1: text after the closing quote of a cell"; do
+    check 1 "${bad#*:}"                         -- import "${bad%%:*}"
+done
 # Into a store that holds a record, import replaces it.
 check 0 "ID 1" change                           -- import first.csv
 expect "import keeps one record" [ "$(records)" = 1 ]
@@ -187,22 +224,39 @@ check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
 check 1 "attempt to write a readonly database"  -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 # File modes stop only users other than root: the write-protected file is tried by another user.
+# That user may not reach the build folder (a clone in a private folder), so it runs a copy of
+# the tool and of the libraries that it loads from outside the system's folders.
 chmod a-w "$db"
+built="$grevik"
+skip=""
 if [ "$(id -u)" -ne 0 ]; then
     as=()
 elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     chmod a+rx "$work"
-    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    mkdir "$work/other-user"
+    cp "$grevik" "$work/other-user/"
+    ldd "$grevik" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | grep -Ev '^/(usr/)?lib' |
+        xargs -r cp -t "$work/other-user/"
+    chmod -R a+rX "$work/other-user"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH="$work/other-user")
+    grevik="$work/other-user/grevik"
+    "${as[@]}" "$grevik" --version >/dev/null 2>&1 ||
+        skip="user nobody cannot run a copy of the tool in $work (is a folder above it private?)"
 else
-    as=(skip)
+    skip="no way to run as another user"
 fi
-if [ "${as[0]:-}" != skip ]; then
+if [ -z "$skip" ]; then
     check 1 "attempt to write a readonly database" -- set LPP=5
     check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
+    # A file that may be written, in a folder that may not: SQLite cannot make its journal.
+    chmod a+w "$db"
+    check 1 "the folder '$work' cannot be written, and SQLite needs to make its journal" \
+                                                -- set LPP=5
 else
-    echo "skipped: the write-protected file (no way to run as another user)"
+    echo "skipped: the write-protected file ($skip)"
 fi
 as=()
+grevik="$built"
 chmod u+w "$db"
 
 # ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
@@ -217,6 +271,9 @@ expect "--db wins over GREVIK_DB" \
 mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
+             [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
+expect "an empty GREVIK_DB is a usage error, not another store" \
+    bash -c "GREVIK_DB= '$grevik' set LPP=1 2>&1 | grep -q 'GREVIK_DB is empty'
              [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
 cd ../..
 
@@ -250,7 +307,7 @@ check 1 "bad.hex': line 1, column 3: not a hex digit" -- text unhex bad.hex
 check 1 "odd.hex': line 1: an odd number of hex digits" -- text unhex odd.hex
 check 1 "cannot read 'missing.txt': No such file or directory" -- text to-utf8 missing.txt
 check 1 "it is a directory"                     -- text hex "$work"
-check 2 "A subcommand is required"              -- text
+check 2 "no command after 'text'; name one of to-utf8, to-gbk, hex or unhex" -- text
 for command in to-utf8 to-gbk hex unhex; do
     check 0 "2 usage error"                     -- text $command --help
 done
@@ -261,6 +318,7 @@ check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' -- now
 check 0 're:^[0-9]{14}$'                        -- now --layout 1
 check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{1,3}$' -- now --layout 7
 check 2 "not in range 0 to 7"                   -- now --layout 8
+check 2 "grevik: --layout: 'x' is not a whole number" -- now --layout x
 day() { date -d "@$(($(date +%s) + $1 * 86400))" +%Y%m%d; }
 for days in 0 1 -1 365; do
     before=$(day $days)
@@ -270,12 +328,117 @@ for days in 0 1 -1 365; do
 done
 check 2 "not in range -24855 to 24855"          -- date --days 24856
 check 2 "not in range"                          -- date --days -24856
+check 2 "grevik: --days: '1.5' is not a whole number" -- date --days 1.5
+check 2 "'+-1' is not a whole number"          -- date --days +-1
+expect "date --days 010 is ten days, not octal" \
+    [ "$("$grevik" date --days 010)" = "$("$grevik" date --days 10)" ]
 check 0 "it's a directory"                      -- path-type "$work"
 check 0 "it's a file"                           -- path-type gbk.txt
 check 0 "not file not directory"                -- path-type /dev/null
 check 1 "error, doesn't exist"                  -- path-type "$work/missing"
 check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]
+
+# ---- Values the store could not give back; JSON's -0 ---------------------------------------------
+db="$work/limits.db"
+# The 15-digit text of the largest real rounds up past it and would read back as infinity.
+check 2 "field LPP: '1.7976931348623157e308' is out of range of a real" -- set LPP=1.7976931348623157e308
+check 0 "ID 1" change                           -- set LPP=1.79769313486231e308 Zf=-1.79769313486231e308
+check 0 "re:^LPP +CLPP_1 +real +1\.79769313486231e\+308$" -- show
+mutate 's/"LPP": [^,]*/"LPP": 1.7976931348623157e308/' huge.json
+check 1 "field LPP: '1.7976931348623157e308' is out of range of a real" -- import huge.json
+mutate 's/"AWL": -0.0,/"AWL": -0,/' negzero.json
+db="$work/negzero.db"
+check 0 "ID 1" change                           -- import negzero.json
+"$grevik" --db "$db" export >negzero-out.json
+expect "JSON -0 imports as a negative zero" same first.json negzero-out.json
+
+# ---- Hostile input: messages quote at most 80 bytes of it ----------------------------------------
+db="$work/limits.db"
+long=$(head -c 100000 /dev/zero | tr '\0' L)
+# quiet STATUS FRAGMENT ARGS...: the status, the fragment, and a message of bounded size.
+quiet() {
+    local status="$1" fragment="$2" output code
+    shift 2
+    output=$("$grevik" --db "$db" "$@" 2>&1 </dev/null)
+    code=$?
+    expect "grevik $1 ... gives status $status, '${fragment:0:40}' and a short message" \
+        [ "$code" -eq "$status" -a "${#output}" -lt 400 -a -z "${output##*"$fragment"*}" ]
+}
+quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
+quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
+quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+printf '{"%s": 1}\n' "$long" >longkey.json
+quiet 1 "unknown field '${long:0:80}'... (cut, 100000 bytes in all)" import longkey.json
+printf '{"LPP": "%s\001"}\n' "$long" >control.json
+quiet 1 "last read: '\"${long:0:79}'... (cut, " import control.json
+
+# ---- Output that cannot be written fails; export --output replaces a file whole -----------------
+# unwritten STATUS FRAGMENT ARGS...: grevik's standard output goes nowhere it can write to.
+unwritten() {
+    local fragment="$1" output code
+    shift
+    output=$(eval '"$grevik" --db "$db" "$@"' "$redirect" 2>&1)
+    code=$?
+    expect "grevik $* $redirect fails, saying '$fragment'" \
+        [ "$code" -eq 1 -a -z "${output##*"$fragment"*}" ]
+}
+if [ -w /dev/full ]; then
+    redirect=">/dev/full"
+    for command in "export --json" "export --csv" show columns "text hex control.json" guid; do
+        unwritten "cannot write standard output: No space left on device" $command
+    done
+    check 1 "a character device, not a file to export to" -- export --output /dev/full
+else
+    echo "skipped: writing to a full device (this system has no /dev/full)"
+fi
+redirect=">&-"
+unwritten "cannot write standard output" show
+check 0 ""                                      -- export --csv --output exported.csv
+"$grevik" --db "$db" export --csv >stdout.csv
+expect "export --output writes what export prints" same stdout.csv exported.csv
+db="$work/empty.db"
+check 1 "No basic data stored"                  -- export --output exported.csv
+expect "a failed export leaves the named file as it was" same stdout.csv exported.csv
+expect "export leaves no temporary file" [ -z "$(ls | grep '\.tmp$')" ]
+
+# ---- --db names a regular file or a missing one in an existing folder ---------------------------
+mkdir kinds
+for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends in a separator" \
+    "kinds/missing/ship.db:in a folder that does not exist" "first.csv/ship.db:which is not a folder"; do
+    db="$work/${bad%%:*}"
+    check 1 "${bad#*:}"                         -- show
+    check 1 "${bad#*:}"                         -- set LPP=1
+done
+expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+# POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
+if mkfifo kinds/fifo 2>/dev/null; then
+    db="$work/kinds/fifo"
+    as=(timeout 20)
+    check 1 "is a FIFO, not a database file"     -- show
+    check 1 "is a FIFO, not a database file"     -- export
+    check 1 "is a FIFO, not a database file"     -- set LPP=1
+    as=()
+else
+    echo "skipped: the FIFO (mkfifo is not available here)"
+fi
+if [ -c /dev/null ]; then
+    for device in /dev/null /dev/full; do
+        db=$device
+        check 1 "is a character device, not a database file" -- show
+        check 1 "is a character device, not a database file" -- set LPP=1
+        expect "nothing made beside $device" [ ! -e "$device-journal" ]
+    done
+else
+    echo "skipped: the devices (this system has no /dev/null)"
+fi
+if perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
+    db="$work/kinds/socket"
+    check 1 "is a socket, not a database file"   -- set LPP=1
+else
+    echo "skipped: the socket (perl cannot make one here)"
+fi
+expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
 
 echo "grevik_cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
