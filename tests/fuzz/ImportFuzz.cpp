@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "stringhelper/StringHelper.h"
@@ -30,27 +32,52 @@ bool imported(std::string_view content, BasicDataDAO& record, std::string& refus
     }
 }
 
+// Import reads JSON when the text, after an optional byte-order mark, opens with "{" or "[".
 bool isJson(std::string_view content) {
-    const size_t first = content.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    const size_t first = content.find_first_not_of(" \t\r\n");
     return first != content.npos && (content[first] == '{' || content[first] == '[');
 }
 
-// Each member as a JSON reader sees it: under its member or its column name, exactly one of them.
+// The fields as a JSON reader finds them, by name: the members of the object, or the entries of
+// a "columns" listing as show --json writes it (the member's name, else the column's, and the
+// value). "ID" belongs to the store.
+std::vector<std::pair<std::string, nlohmann::json>> fieldsRead(const nlohmann::json& document) {
+    std::vector<std::pair<std::string, nlohmann::json>> fields;
+    for (const auto& [key, value] : document.items()) {
+        if (key == "ID") continue;
+        if (key != "columns" || !value.is_array()) {
+            fields.emplace_back(key, value);
+            continue;
+        }
+        for (const nlohmann::json& entry : value) {
+            const nlohmann::json& name =
+                entry.contains("member") ? entry.at("member") : entry.at("column");
+            fields.emplace_back(name.get<std::string>(), entry.at("value"));
+        }
+    }
+    return fields;
+}
+
+// Each member as a JSON reader sees it: under its member or its column name, exactly once.
 void checkAgainstReader(std::string_view content, const BasicDataDAO& record) {
     const nlohmann::json document = nlohmann::json::parse(content, nullptr, false);
     FUZZ_CHECK("an accepted JSON record is a JSON object",
                !document.is_discarded() && document.is_object());
+    const auto fields = fieldsRead(document);
     for (const BasicDataColumn& column : kBasicDataColumns) {
-        const std::string member(memberName(column)), name(column.name);
-        FUZZ_CHECK(name.c_str(), document.contains(member) != document.contains(name));
-        const nlohmann::json& value = document.contains(member) ? document[member] : document[name];
-        FUZZ_CHECK(name.c_str(), value.is_number());
+        const nlohmann::json* value = nullptr;
+        int found = 0;
+        for (const auto& [name, v] : fields) {
+            if (name == memberName(column) || name == column.name) value = &v, ++found;
+        }
+        FUZZ_CHECK(column.name.data(), found == 1 && value->is_number());
         if (column.real) {
             // Compared as values: a reader may read "-0" as the integer zero.
-            FUZZ_CHECK(name.c_str(), value.get<double>() == record.*column.real);
+            FUZZ_CHECK(column.name.data(), value->get<double>() == record.*column.real);
         } else {
-            FUZZ_CHECK(name.c_str(),
-                       value.is_number_integer() && value.get<int64_t>() == record.*column.integer);
+            FUZZ_CHECK(column.name.data(), value->is_number_integer() &&
+                                               value->get<int64_t>() == record.*column.integer);
         }
     }
 }

@@ -54,16 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_EQ("doubleTostring", text, expected);
 
     // The text names the value to fifteen digits: read back, it lies within half a unit of the
-    // fifteenth digit of the value, plus the reader's own rounding. Only the largest values have
-    // a text beyond the largest real, which reads as infinity.
+    // fifteenth digit of the value (at most 5e-15 of it), plus the reader's rounding (under one
+    // step between neighbouring reals). Only the largest values have a text beyond the largest
+    // real, which reads as infinity.
     if (mode == FE_TONEAREST && std::isfinite(value)) {
         const double back = StringHelper::stringTodouble(text);
         if (std::isinf(back)) {
             FUZZ_CHECK("only a text beyond the largest real reads as infinity",
                        std::fabs(value) >= 1.7976931348623e308);
         } else {
+            const double step = std::fabs(std::nextafter(back, INFINITY) - back);
             FUZZ_CHECK("doubleTostring reads back within fifteen digits",
-                       std::fabs(back - value) <= std::fabs(value) * 5.1e-15 + 5e-324);
+                       std::fabs(back - value) <= std::fabs(value) * 5e-15 + step);
         }
     }
     return 0;
