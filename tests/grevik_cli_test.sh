@@ -7,19 +7,11 @@
 #   grevik_cli_test.sh PATH-TO-GREVIK
 set -uo pipefail
 grevik=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-passed=0
-failed=0
 db="$work/ship.db"
 input=/dev/null
 as=() # a command that runs grevik as another user
-
-state() {
-    if [ -f "$1" ]; then sha256sum <"$1"; elif [ -e "$1" ]; then echo "not a file"; else echo absent; fi
-}
 
 # check STATUS FRAGMENT [change] -- ARGS...   (FRAGMENT "re:..." is an extended regex)
 check() {
@@ -41,20 +33,11 @@ check() {
     fi
     if [ "$change" = no ] && [ "$before" != "$after" ]; then problems+=("the database changed"); fi
     if [ ${#problems[@]} -eq 0 ]; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        printf 'FAIL: grevik %s\n' "$*"
-        printf '      %s\n' "${problems[@]}"
+        fail "grevik $*" "${problems[@]}"
         sed 's/^/      | /' <<<"$output"
     fi
-}
-
-# expect DESCRIPTION COMMAND...: a plain assertion outside the table.
-expect() {
-    local what="$1"
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
 }
 
 same() { [ -s "$1" ] && cmp -s "$1" "$2"; }
@@ -149,7 +132,7 @@ db="$work/ship.db"
 # mutate SED-SCRIPT FILE: a bad copy of the good export (a script that changes nothing is a fault).
 mutate() {
     sed -E "$1" first.json >"$2"
-    if cmp -s first.json "$2"; then failed=$((failed + 1)); echo "FAIL: $2 is the good export"; fi
+    if cmp -s first.json "$2"; then fail "$2 is the good export"; fi
 }
 mutate 's/"LPP": 0.1,/"LPP": 0.1/' malformed.json
 mutate 's/"LPP"/"LPQ"/' unknown.json
@@ -410,7 +393,7 @@ for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends 
     check 1 "${bad#*:}"                         -- show
     check 1 "${bad#*:}"                         -- set LPP=1
 done
-expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
 # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
 if mkfifo kinds/fifo 2>/dev/null; then
     db="$work/kinds/fifo"
@@ -440,5 +423,4 @@ else
 fi
 expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
 
-echo "grevik_cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish grevik_cli

@@ -8,18 +8,8 @@ set -uo pipefail
 grevik=$(realpath "$1")
 rounds=${2:-6}
 kills=${3:-40}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
-passed=0
-failed=0
-expect() {
-    local what="$1"
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
-}
-state() { if [ -f "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
 # run DB ARGS...: grevik's exit status in $code, its standard output and error in $output.
 run() {
     local db="$1"
@@ -85,6 +75,8 @@ db="$work/killed.db"
 "$grevik" --db "$db" set LPP=0 Zf=0 >/dev/null
 previous=0
 broken=0
+lpp_at=$(index_of LPP)
+zf_at=$(index_of Zf)
 for kill in $(seq 1 "$kills"); do
     "$grevik" --db "$db" set LPP=$kill Zf=$kill >/dev/null 2>&1 &
     pid=$!
@@ -92,8 +84,8 @@ for kill in $(seq 1 "$kills"); do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     run "$db" export --csv
-    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of LPP)")
-    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of Zf)")
+    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$lpp_at")
+    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$zf_at")
     if [ "$code" -ne 0 ] || [ "$lpp" != "$zf" ] || { [ "$lpp" != "$previous" ] && [ "$lpp" != "$kill" ]; }; then
         broken=$((broken + 1))
         echo "after kill $kill: status $code, LPP '$lpp', Zf '$zf' (before: $previous)"
@@ -211,5 +203,4 @@ expect "and stores what the record read" \
 outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
 expect "no warning is left: $output" [ -z "${output##ID 1}" ]
 
-echo "grevik_store: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish grevik_store
