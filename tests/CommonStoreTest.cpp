@@ -1,8 +1,6 @@
 // The stand-in common data library on a real SQLite database, exercised with a data class and
 // mapper of the tests' own.
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -24,9 +22,14 @@
 #include "platform/Mapper.h"
 #include "platform/subDBDAO.h"
 #include "platform/subDBMapper.h"
+#include "tests/SecondProcess.h"
 #include "tests/TempStoreTest.h"
 
+#if defined(_WIN32)
+#define PROBE_API __declspec(dllexport)
+#else
 #define PROBE_API __attribute__((visibility("default")))
+#endif
 
 namespace QuellarSpace {
 
@@ -347,6 +350,26 @@ TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), std::vector<std::string>{"1|11"});
 }
 
+// A host names a file in its system's code page: GBK on Windows, the name's own bytes elsewhere.
+TEST_F(StoreTest, AChineseFileNameOpensTheFileOfThatName) {
+    const std::filesystem::path dir = path_.parent_path();
+    const std::filesystem::path file = dir / std::filesystem::path(u8"\u4e2d\u6587-store.db");
+#if defined(_WIN32)
+    const std::string name = dir.string() + "\\\xD6\xD0\xCE\xC4-store.db";
+#else
+    const std::string name = dir.string() + "/\xE4\xB8\xAD\xE6\x96\x87-store.db";
+#endif
+    std::filesystem::remove(file);
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    ASSERT_EQ(saveProbe(0, 5, 0.5).code, 0);
+    DataStore::close();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    DataStore::close();
+    std::filesystem::remove(file);
+}
+
 TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
     const auto junk = path_.string() + ".junk";
     FILE* file = std::fopen(junk.c_str(), "w");
@@ -408,17 +431,14 @@ TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
 }
 
 TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = grevik_test::inSecondProcess(path_.string(), [this](const std::string& db) {
         DataStore::close();
-        const bool saved =
-            DataStore::open(path_.string()).code == 0 && saveProbe(0, 77, 7.5).code == 0;
-        _exit(saved ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (db != path_.string()) std::filesystem::remove(path_);  // the second run's own file
+        const bool saved = DataStore::open(db).code == 0 && saveProbe(0, 77, 7.5).code == 0;
+        DataStore::close();
+        return saved ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 77);
@@ -516,12 +536,14 @@ TEST_F(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
 TEST_F(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path_.string().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
         EXPECT_FALSE(transaction.isOpen());
-        EXPECT_EQ(transaction.result().code, DataStore::kBusy) << transaction.result().message;
+        // A copy: a Windows host cannot bind a reference to the DLL's constant.
+        EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy})
+            << transaction.result().message;
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);

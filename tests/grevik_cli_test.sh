@@ -4,7 +4,7 @@
 # (standard output and error together); unless it is marked as a change, the database file must
 # be byte for byte as it was before (or still absent).
 #
-#   grevik_cli_test.sh PATH-TO-GREVIK
+#   grevik_cli_test.sh PATH-TO-GREVIK     (GREVIK_ON_WINDOWS=1: the tool is a Windows build)
 set -uo pipefail
 grevik=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
@@ -156,7 +156,7 @@ for bad in "malformed.json:parse error at line" "unknown.json:unknown field 'LPQ
     "short.csv:the header names 44 fields, the line has 43 values" "twolines.csv:found 3 lines" \
     "word.csv:field AWL: 'zero' is not a number" "empty.txt:the input is empty" \
     "missing.json:cannot read 'missing.json': No such file or directory" \
-    "$work:Is a directory"; do
+    "$work:it is a directory"; do
     check 1 "${bad#*:}"                         -- import "${bad%%:*}"
 done
 input=malformed.json
@@ -212,7 +212,9 @@ check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 chmod a-w "$db"
 built="$grevik"
 skip=""
-if [ "$(id -u)" -ne 0 ]; then
+if [ -n "${GREVIK_ON_WINDOWS:-}" ]; then
+    skip="Wine's prefix belongs to one user"
+elif [ "$(id -u)" -ne 0 ]; then
     as=()
 elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     chmod a+rx "$work"
@@ -251,6 +253,9 @@ expect "GREVIK_DB names the store" \
              GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
 expect "--db wins over GREVIK_DB" \
     bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
+expect "a Chinese file name names the store" \
+    bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
+             '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
 mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
@@ -317,7 +322,11 @@ expect "date --days 010 is ten days, not octal" \
     [ "$("$grevik" date --days 010)" = "$("$grevik" date --days 10)" ]
 check 0 "it's a directory"                      -- path-type "$work"
 check 0 "it's a file"                           -- path-type gbk.txt
-check 0 "not file not directory"                -- path-type /dev/null
+if [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+    check 0 "not file not directory"            -- path-type /dev/null
+else
+    echo "skipped: path-type of a device (Windows devices have no file status)"
+fi
 check 1 "error, doesn't exist"                  -- path-type "$work/missing"
 check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]
@@ -348,9 +357,13 @@ quiet() {
     expect "grevik $1 ... gives status $status, '${fragment:0:40}' and a short message" \
         [ "$code" -eq "$status" -a "${#output}" -lt 400 -a -z "${output##*"$fragment"*}" ]
 }
-quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
-quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
-quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+if [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+    quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
+    quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
+    quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+else
+    echo "skipped: arguments of 100000 bytes (a Windows command line holds at most 32767)"
+fi
 printf '{"%s": 1}\n' "$long" >longkey.json
 quiet 1 "unknown field '${long:0:80}'... (cut, 100000 bytes in all)" import longkey.json
 printf '{"LPP": "%s\001"}\n' "$long" >control.json
@@ -366,7 +379,7 @@ unwritten() {
     expect "grevik $* $redirect fails, saying '$fragment'" \
         [ "$code" -eq 1 -a -z "${output##*"$fragment"*}" ]
 }
-if [ -w /dev/full ]; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -w /dev/full ]; then
     redirect=">/dev/full"
     for command in "export --json" "export --csv" show columns "text hex control.json" guid; do
         unwritten "cannot write standard output: No space left on device" $command
@@ -395,7 +408,7 @@ for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends 
 done
 expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
 # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
-if mkfifo kinds/fifo 2>/dev/null; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && mkfifo kinds/fifo 2>/dev/null; then
     db="$work/kinds/fifo"
     as=(timeout 20)
     check 1 "is a FIFO, not a database file"     -- show
@@ -405,7 +418,7 @@ if mkfifo kinds/fifo 2>/dev/null; then
 else
     echo "skipped: the FIFO (mkfifo is not available here)"
 fi
-if [ -c /dev/null ]; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -c /dev/null ]; then
     for device in /dev/null /dev/full; do
         db=$device
         check 1 "is a character device, not a database file" -- show
@@ -415,7 +428,7 @@ if [ -c /dev/null ]; then
 else
     echo "skipped: the devices (this system has no /dev/null)"
 fi
-if perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
     db="$work/kinds/socket"
     check 1 "is a socket, not a database file"   -- set LPP=1
 else
