@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the tools need, when any is missing,
-# and those named as arguments (scripts/bench.sh names the benchmarks' peers).
-# Runs apt-get only as root; otherwise it names what is missing and stops. When another package
-# installation holds apt's locks, it says so and waits for it (up to ten minutes).
+# and those named as arguments. Runs apt-get only as root; otherwise it names what is missing and
+# stops. When another package installation holds apt's locks, it says so and waits for it (up to
+# ten minutes).
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev locales "$@")
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev locales)
+# Further packages that a caller names (scripts/fuzz.sh: clang and its fuzzer runtime;
+# scripts/bench.sh: the benchmarks' peers).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
