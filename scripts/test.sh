@@ -4,21 +4,22 @@
 #   scripts/test.sh --sanitize    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
 # GREVIK_JOBS sets how many jobs build and test at once (default: every core).
+# The PostgreSQL engine is built and tested against a server that scripts/pg-server.sh starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON)
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_POSTGRESQL=ON)
 select=()
 case "${1:-}" in
     --sanitize)
         build=build-asan
-        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON)
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON -DGREVIK_POSTGRESQL=ON)
         ;;
     --tsan)
         build=build-tsan
-        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_TSAN=ON -DGREVIK_BUILD_BENCH=OFF)
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_TSAN=ON -DGREVIK_BUILD_BENCH=OFF -DGREVIK_POSTGRESQL=ON)
         select=(-R 'Thread|Concurrent')
         ;;
     "") ;;
@@ -27,4 +28,9 @@ esac
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "${GREVIK_JOBS:-$(nproc)}"
+# The PostgreSQL engine's tests run against a server of this run's own, stopped on every exit.
+pg=$(mktemp -d /tmp/grevik-pg.XXXXXX)
+trap 'bash scripts/pg-server.sh stop "$pg"' EXIT
+server=$(bash scripts/pg-server.sh start "$pg")
+eval "$server"
 ctest --test-dir "$build" --output-on-failure -j "${GREVIK_JOBS:-$(nproc)}" "${select[@]}"

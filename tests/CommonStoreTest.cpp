@@ -1,5 +1,5 @@
-// The stand-in common data library on a real SQLite database, exercised with a data class and
-// mapper of the tests' own.
+// The stand-in common data library on each engine (an SQLite file, a PostgreSQL database),
+// exercised with a data class and mapper of the tests' own.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,7 +172,7 @@ protected:
     }
 };
 
-TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
+TEST_P(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
     ProbeDAO first, second;
     first.count = 1;
     second.count = 2;
@@ -193,23 +193,24 @@ TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
     EXPECT_EQ(found[1]->count, 2);
 }
 
-TEST_F(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
+TEST_P(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
     ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
     ASSERT_EQ(saveProbe(5, 2, 2.5).code, 0);
-    EXPECT_EQ(query("SELECT id, Ccount, Cweight FROM T_Probe"),
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\", \"Cweight\" FROM \"T_Probe\""),
               std::vector<std::string>{"5|2|2.5"});
 }
 
-TEST_F(StoreTest, NonZeroSaveFlagOnlyInserts) {
+TEST_P(StoreTest, NonZeroSaveFlagOnlyInserts) {
     ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
     ResultMsg refused = saveProbe(5, 2, 2.5, 1);
     EXPECT_NE(refused.code, 0);
-    EXPECT_NE(refused.message.find("UNIQUE"), std::string::npos) << refused.message;
-    EXPECT_EQ(query("SELECT Ccount FROM T_Probe"), std::vector<std::string>{"1"});
+    EXPECT_NE(refused.message.find(onServer() ? "unique" : "UNIQUE"), std::string::npos)
+        << refused.message;
+    EXPECT_EQ(query("SELECT \"Ccount\" FROM \"T_Probe\""), std::vector<std::string>{"1"});
     EXPECT_EQ(saveProbe(6, 3, 0, -1).code, 0);
 }
 
-TEST_F(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
+TEST_P(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
     for (int32_t id : {9, 3, 6}) ASSERT_EQ(saveProbe(id, id * 10, id / 4.0).code, 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 3u);
@@ -230,14 +231,14 @@ TEST_F(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
     EXPECT_EQ(missing, &sentinel);
 }
 
-TEST_F(StoreTest, EmptyOrMissingTableFindsNothing) {
+TEST_P(StoreTest, EmptyOrMissingTableFindsNothing) {
     EXPECT_TRUE(findAllProbes().empty());
     DAO* none = nullptr;
     EXPECT_EQ(DAOFinder().findByID("ProbeDAO", 1, none).code, 0);
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(StoreTest, UnknownOrMalformedClassKeyFails) {
+TEST_P(StoreTest, UnknownOrMalformedClassKeyFails) {
     for (const char* key : {"NoSuchDAO", "", "Probe DAO", "../x"}) {
         Objects objects;
         ResultMsg result = DAOFinder().findAll(key, objects, nullptr);
@@ -247,7 +248,7 @@ TEST_F(StoreTest, UnknownOrMalformedClassKeyFails) {
     }
 }
 
-TEST_F(StoreTest, RegisteredFactoryResolvesItsKey) {
+TEST_P(StoreTest, RegisteredFactoryResolvesItsKey) {
     ASSERT_EQ(saveProbe(0, 7, 0.25).code, 0);
     ASSERT_EQ(DataStore::registerFactory("RegisteredProbe", &ProbeDAO::createObject).code, 0);
     Objects objects;
@@ -258,26 +259,29 @@ TEST_F(StoreTest, RegisteredFactoryResolvesItsKey) {
     EXPECT_NE(DataStore::registerFactory("bad key", &ProbeDAO::createObject).code, 0);
 }
 
-TEST_F(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
+TEST_P(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
     ASSERT_EQ(saveProbe(1, 4, 0.5).code, 0);
-    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe')"),
-              (std::vector<std::string>{"id|INTEGER", "Ccount|INTEGER", "Cweight|REAL"}));
-    EXPECT_EQ(query("SELECT typeof(Ccount), typeof(Cweight) FROM T_Probe"),
-              std::vector<std::string>{"integer|real"});
+    const std::string integer = onServer() ? "integer" : "INTEGER";
+    const std::string real = onServer() ? "double precision" : "REAL";
+    EXPECT_EQ(columns("T_Probe"),
+              (std::vector<std::string>{"id|" + integer, "Ccount|" + integer, "Cweight|" + real}));
+    if (!onServer()) {  // SQLite types each value apart from its column
+        EXPECT_EQ(query("SELECT typeof(Ccount), typeof(Cweight) FROM T_Probe"),
+                  std::vector<std::string>{"integer|real"});
+    }
 
     ProbeDAO wider;
     wider.withExtra = true;
     wider.extra = 2.75;
     ASSERT_EQ(wider.save(0).code, 0);
-    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe') WHERE name = 'Cextra'"),
-              std::vector<std::string>{"Cextra|REAL"});
+    EXPECT_EQ(columns("T_Probe").back(), "Cextra|" + real);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0]->extra, 0.0);  // absent in the older row
     EXPECT_EQ(found[1]->extra, 2.75);
 }
 
-TEST_F(StoreTest, ValuesReadBackExactly) {
+TEST_P(StoreTest, ValuesReadBackExactly) {
     std::mt19937_64 random(42);
     std::vector<double> values = {0.1,
                                   -0.0,
@@ -307,7 +311,7 @@ TEST_F(StoreTest, ValuesReadBackExactly) {
     EXPECT_EQ(found.back()->count, std::numeric_limits<int32_t>::min());
 }
 
-TEST_F(StoreTest, ClosedStoreFailsEveryDataOperation) {
+TEST_P(StoreTest, ClosedStoreFailsEveryDataOperation) {
     DataStore::close();
     EXPECT_FALSE(DataStore::isOpen());
     ProbeDAO probe;
@@ -326,15 +330,17 @@ TEST_F(StoreTest, ClosedStoreFailsEveryDataOperation) {
     EXPECT_EQ(probe.ID, 3);
 }
 
-TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
+TEST_P(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     ASSERT_EQ(saveProbe(1, 11, 1.25).code, 0);
-    ASSERT_EQ(DataStore::open("file:" + path_.string() + "?mode=ro").code, 0);
+    ASSERT_EQ(DataStore::open(readOnlyTarget()).code, 0);
 
     ProbeDAO fresh;
     fresh.count = 99;
     ResultMsg refused = fresh.save(0);
     EXPECT_NE(refused.code, 0);
-    EXPECT_NE(refused.message.find("readonly"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find(onServer() ? "read-only transaction" : "readonly"),
+              std::string::npos)
+        << refused.message;
     EXPECT_EQ(fresh.ID, 0);
     EXPECT_NE(saveProbe(1, 12, 0).code, 0);
     ProbeDAO stored;
@@ -344,22 +350,61 @@ TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     auto found = findAllProbes();  // reading still works
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 11);
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), std::vector<std::string>{"1|11"});
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\""),
+              std::vector<std::string>{"1|11"});
 }
 
-TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
-    const auto junk = path_.string() + ".junk";
+TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
+    const auto junk = std::filesystem::temp_directory_path() /
+                      ("grevik-junk-" + std::to_string(getpid()) + ".db");
     FILE* file = std::fopen(junk.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("this is not a database, just some text that is long enough to be read\n", file);
     std::fclose(file);
-    ResultMsg result = DataStore::open(junk);
+    ResultMsg result = DataStore::open(junk.string());
     EXPECT_NE(result.code, 0);
     EXPECT_FALSE(DataStore::isOpen());
     std::filesystem::remove(junk);
 }
 
-TEST_F(StoreTest, HostileNamesNeverReachSql) {
+TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
+    struct Case {
+        std::string target;
+        bool server;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ship.db", false, "ship.db"},
+        {"file:ship.db?mode=ro", false, "file:ship.db?mode=ro"},
+        {"hostname.db", false, "hostname.db"},
+        {"nokey=1", false, "nokey=1"},
+        {"postgresql://designer:s3cr%40t@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship"},
+        {"postgres://designer@%2Fnonexistent:5433/ship?password=s3cr%40t&sslmode=require", true,
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require"},
+        {"postgresql:///ship?host=/run/x", true, "postgresql:///ship?host=/run/x"},
+        {"host=/run/x dbname=ship password=s3cr@t", true, "host=/run/x dbname=ship password=***"},
+        {" dbname = ship password = 'two words\\' s3cr@t' user=a", true,
+         " dbname = ship password = *** user=a"},
+        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
+        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
+        EXPECT_EQ(DataStore::shownName(c.target), c.shown) << c.target;
+        if (!c.server) continue;
+        // No server listens on these: each open fails, and says so without the password.
+        ResultMsg result = DataStore::open(c.target);
+        EXPECT_NE(result.code, 0) << c.target;
+        EXPECT_FALSE(DataStore::isOpen());
+        EXPECT_EQ(result.message.find("s3cr"), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find("two words"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("cannot open data store"), std::string::npos)
+            << result.message;
+    }
+}
+
+TEST_P(StoreTest, HostileNamesNeverReachSql) {
     ASSERT_EQ(saveProbe(1, 1, 1).code, 0);
     HostileTableDAO table;
     ResultMsg tableResult = table.save(0);
@@ -369,17 +414,17 @@ TEST_F(StoreTest, HostileNamesNeverReachSql) {
     ResultMsg columnResult = column.save(0);
     EXPECT_NE(columnResult.code, 0);
     EXPECT_NE(columnResult.message.find("not a plain identifier"), std::string::npos);
-    EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'table'"),
-              std::vector<std::string>{"T_Probe"});
+    EXPECT_EQ(tables(), std::vector<std::string>{"T_Probe"});
     EXPECT_EQ(findAllProbes().size(), 1u);
 }
 
-TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
+TEST_P(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
     for (int32_t id : {1, 2, 3}) ASSERT_EQ(saveProbe(id, id, id).code, 0);
     ProbeDAO probe;
     probe.ID = 2;
     ASSERT_EQ(probe.delself(0).code, 0);
-    EXPECT_EQ(query("SELECT id FROM T_Probe"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"),
+              (std::vector<std::string>{"1", "3"}));
 
     probe.count = 8;
     probe.weight = 0.5;
@@ -407,15 +452,16 @@ TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
     EXPECT_TRUE(findAllProbes().empty());
 }
 
-TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
+TEST_P(StoreTest, RecordSavedByAnotherProcessIsFound) {
+    // A connection is not carried across fork: the child would end the parent's server session.
+    DataStore::close();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        DataStore::close();
-        const bool saved =
-            DataStore::open(path_.string()).code == 0 && saveProbe(0, 77, 7.5).code == 0;
+        const bool saved = DataStore::open(target_).code == 0 && saveProbe(0, 77, 7.5).code == 0;
         _exit(saved ? 0 : 1);
     }
+    ASSERT_EQ(DataStore::open(target_).code, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -425,7 +471,7 @@ TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
     EXPECT_EQ(found[0]->weight, 7.5);
 }
 
-TEST_F(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
+TEST_P(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::vector<int32_t>> ids(kThreads);
     std::vector<std::thread> threads;
@@ -447,6 +493,8 @@ TEST_F(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     EXPECT_EQ(distinct.size(), size_t(kThreads * kEach));
     EXPECT_EQ(findAllProbes().size(), size_t(kThreads * kEach));
 }
+
+GREVIK_ON_EACH_ENGINE(StoreTest);
 
 }  // namespace
 }  // namespace QuellarSpace

@@ -108,7 +108,8 @@ ResultMsg DataStore::open(const std::string& path) {
     std::lock_guard lock(c.mutex);
     c.engine.reset();
     ResultMsg result;
-    c.engine = standin::openSqliteEngine(path, result);
+    c.engine = standin::isServerTarget(path) ? standin::openPostgresEngine(path, result)
+                                             : standin::openSqliteEngine(path, result);
     return result;
 }
 
@@ -117,6 +118,10 @@ void DataStore::close() {
     std::lock_guard lock(c.mutex);
     c.engine.reset();
 }
+
+bool DataStore::isServer(const std::string& target) { return standin::isServerTarget(target); }
+
+std::string DataStore::shownName(const std::string& target) { return standin::shownTarget(target); }
 
 bool DataStore::isOpen() {
     auto& c = standin::connection();

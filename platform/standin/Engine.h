@@ -49,5 +49,8 @@ public:
 // Opens the SQLite database at `path` (created when missing). On failure returns null and says
 // why in `result`.
 std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& result);
+// Connects to the PostgreSQL database that the connection string `target` names. On failure
+// returns null and says why in `result`, with no password in the message.
+std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result);
 
 }  // namespace QuellarSpace::standin

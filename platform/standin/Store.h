@@ -22,6 +22,17 @@ ResultMsg failure(std::string message);
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
 bool isPlainIdentifier(const std::string& name);
 
+// ---- What DataStore::open is given ----
+
+// A "postgresql://" or "postgres://" URI, or a libpq key-value string ("host=... dbname=...");
+// anything else is an SQLite path.
+bool isServerTarget(const std::string& target);
+// The target as messages show it: the value of every password in a connection string masked.
+std::string shownTarget(const std::string& target);
+// `message` with the target shown masked and every password of the target masked wherever it
+// appears, also in the forms that the connection string decodes to.
+std::string withoutSecrets(std::string message, const std::string& target);
+
 // ---- Store (on the open engine, see Engine.h) ----
 
 // Stores the first `record.colCount` slots as one row of `record.tableName`, in one transaction.

@@ -75,21 +75,34 @@ std::string uriOf(const std::string& path, bool readOnly) {
 
 enum class Access { read, write };
 
-// Reading never creates or writes the file: it must exist and is opened read-only.
+// A connection string that opens the server's database in read-only transactions, so that a save
+// fails on the server and writes nothing.
+std::string readOnlyConnection(const std::string& target) {
+    if (target.starts_with("postgres")) {
+        return target + (target.find('?') == std::string::npos ? "?" : "&") +
+               "options=-c%20default_transaction_read_only%3Don";
+    }
+    return target + " options='-c default_transaction_read_only=on'";
+}
+
+// Reading never creates or writes the store: a file must exist and is opened read-only, and the
+// server's database is used in read-only transactions.
 void openStore(const std::string& path, Access access, bool readOnly) {
     const bool ro = readOnly || access == Access::read;
+    const bool server = DataStore::isServer(path);
     std::error_code ignored;
-    if (ro && !std::filesystem::exists(path, ignored)) {
+    if (!server && ro && !std::filesystem::exists(path, ignored)) {
         throw Failure(kFailed,
                       "no database at '" + path + "'" +
                           (access == Access::read ? " (grevik set or import makes one)" : ""));
     }
-    const std::string uri = uriOf(path, ro);
+    const std::string uri = server ? (ro ? readOnlyConnection(path) : path) : uriOf(path, ro);
     ResultMsg opened = DataStore::open(uri);
     if (opened.code != 0) {
         std::string message = opened.message;
-        if (const size_t at = message.find(uri); at != message.npos) {
-            message.replace(at, uri.size(), path);
+        const std::string shownUri = DataStore::shownName(uri);
+        if (const size_t at = message.find(shownUri); at != message.npos) {
+            message.replace(at, shownUri.size(), DataStore::shownName(path));
         }
         throw Failure(kFailed, message);
     }
@@ -99,20 +112,26 @@ std::unique_ptr<BasicDataDAO> findRecord(const std::string& path) {
     BasicDataDAO* found = nullptr;
     ResultMsg result = BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> record(found);
-    if (result.code != 0) throw Failure(kFailed, "cannot read '" + path + "': " + result.message);
+    if (result.code != 0) {
+        throw Failure(kFailed,
+                      "cannot read '" + DataStore::shownName(path) + "': " + result.message);
+    }
     return record;
 }
 
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
     std::unique_ptr<BasicDataDAO> record = findRecord(path);
-    if (!record) throw Failure(kFailed, "No basic data stored in '" + path + "'");
+    if (!record) {
+        throw Failure(kFailed, "No basic data stored in '" + DataStore::shownName(path) + "'");
+    }
     return record;
 }
 
 void store(BasicDataDAO& record, const std::string& path) {
     ResultMsg result = record.save(0);
     if (result.code != 0) {
-        throw Failure(kFailed, "cannot store the record in '" + path + "': " + result.message);
+        throw Failure(kFailed, "cannot store the record in '" + DataStore::shownName(path) +
+                                   "': " + result.message);
     }
     std::cout << "ID " << record.ID << "\n";
 }
@@ -194,7 +213,9 @@ int run(int argc, char** argv) {
     app.fallthrough();
     StoreOptions options;
     app.add_option("--db", options.db,
-                   "The SQLite database file; else $GREVIK_DB, else basicdata.db here");
+                   "The SQLite database file, or a PostgreSQL connection string "
+                   "(postgresql://... or host=... dbname=...); else $GREVIK_DB, else "
+                   "basicdata.db here");
     app.add_flag("--read-only", options.readOnly,
                  "Open the database read-only, so that set and import fail without writing "
                  "(show and export always read only)");
