@@ -6,6 +6,7 @@
 
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
+#include "stringhelper/ClassicNumbers.h"
 #include "stringhelper/StringHelper.h"
 
 namespace QuellarSpace {
@@ -53,7 +54,7 @@ int32_t BasicDataMapper::toRecord(RowRecord& record, DAO* object) {
         const BasicDataColumn& column = kBasicDataColumns[i];
         record.colName[i] = column.name;
         record.colType[i] = column.typeCode;
-        record.colValue[i] = column.real ? StringHelper::doubleTostring(data->*column.real)
+        record.colValue[i] = column.real ? classic::realText(data->*column.real)
                                          : StringHelper::int2String(data->*column.integer);
     }
     return 0;
@@ -79,7 +80,7 @@ DAO* BasicDataMapper::fromRecord(RowRecord& record) {
     for (int i = 0; i < kColumns; ++i) {
         const BasicDataColumn& column = kBasicDataColumns[size_t(i)];
         if (column.real) {
-            (*data).*column.real = StringHelper::stringTodouble(valueOf(i));
+            (*data).*column.real = classic::readReal(valueOf(i));
         } else {
             (*data).*column.integer = StringHelper::string2int(valueOf(i));
         }

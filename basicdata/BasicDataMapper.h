@@ -3,8 +3,11 @@
 // the platform sees it only as the Mapper that BasicDataDAO::createMapper hands it.
 //
 // Every value travels as text: integers through StringHelper::int2String / string2int, reals with
-// 15 significant digits through StringHelper::doubleTostring / stringTodouble. The identifier is
-// read from the column "id" but never written: the platform stores the row under the object's ID.
+// 15 significant digits as StringHelper::doubleTostring / stringTodouble give them under the
+// classic conventions. The value texts are data for the store, so neither side follows a C or C++
+// locale that the host has set: a value saved under one locale reads back the same under any
+// other. The identifier is read from the column "id" but never written: the platform stores the
+// row under the object's ID.
 //
 // Ownership: an object from fromRecord belongs to the caller. The mapper keeps no state besides
 // its table name, so several threads may use one mapper, each with its own record and object.

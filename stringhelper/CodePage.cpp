@@ -1,8 +1,8 @@
 // Conversions between GBK and UTF-8, and hex.
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
+#include "stringhelper/OutputLine.h"
 #include "stringhelper/StringHelper.h"
 #include "stringhelper/system/System.h"
 
@@ -43,7 +43,7 @@ std::string StringHelper::StringToHex(const std::string& data) {
         hex[2 * i] = kDigits[b >> 4];
         hex[2 * i + 1] = kDigits[b & 0x0F];
     }
-    std::cout << hex << std::endl;
+    detail::writeLine(hex, true);
     return hex;
 }
 

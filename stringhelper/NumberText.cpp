@@ -2,7 +2,9 @@
 //
 // The fast paths (std::to_chars, std::from_chars) are taken only where their results equal those
 // of the stream and of strtod: under the classic conventions and the default rounding mode.
-// Anything else goes to the stream or to strtod, which read the conventions in force.
+// Anything else goes to the stream or to strtod. The StringHelper functions read the host's
+// conventions in force; the classic:: ones (for the row mapping) use the classic conventions
+// whatever the host has set.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -19,7 +21,9 @@
 #include <string>
 #include <system_error>
 
+#include "stringhelper/ClassicNumbers.h"
 #include "stringhelper/StringHelper.h"
+#include "stringhelper/system/System.h"
 
 namespace QuellarSpace {
 namespace {
@@ -145,8 +149,8 @@ std::string StringHelper::int2String(int value) { return decimalText(value); }
 
 std::string StringHelper::long2String(long value) { return decimalText(value); }
 
-std::string StringHelper::doubleTostring(double value) {
-    if (streamIsClassic() && roundsToNearest()) {
+std::string classic::realText(double value) {
+    if (roundsToNearest()) {
         // At most 22 characters: "-1.23456789012346e-308".
         char buffer[32];
         char* out = buffer;
@@ -160,6 +164,16 @@ std::string StringHelper::doubleTostring(double value) {
         }
         return std::string(buffer, end);
     }
+    // The stream rounds the last digit as the rounding mode in force says.
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.precision(15);
+    stream << value;
+    return std::move(stream).str();
+}
+
+std::string StringHelper::doubleTostring(double value) {
+    if (streamIsClassic()) return classic::realText(value);
     // A host-set locale may bring its own decimal point and grouping; the whole text is kept,
     // even where a locale groups digits with a space.
     std::ostringstream stream;
@@ -194,7 +208,7 @@ int StringHelper::string2int(std::string text) {
 
 long StringHelper::string2long(std::string text) { return string2int(std::move(text)); }
 
-double StringHelper::stringTodouble(std::string text) {
+double classic::readReal(const std::string& text) {
     const char* const begin = text.c_str();
     const char* const end = begin + text.size();
     const char* p = begin;
@@ -210,13 +224,19 @@ double StringHelper::stringTodouble(std::string text) {
     // byte ends its number as it ends strtod's text.
     const bool plainDecimal = (isDigit(p[0]) && !(p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))) ||
                               (p[0] == '.' && isDigit(p[1]));
-    if (plainDecimal && roundsToNearest() && cLocaleIsClassic()) {
+    if (plainDecimal && roundsToNearest()) {
         double value = 0;
         if (std::from_chars(p, end, value).ec == std::errc{}) {
             return negative ? -value : value;
         }
     }
-    return std::strtod(begin, nullptr);
+    return sys::classicStrtod(begin);
+}
+
+double StringHelper::stringTodouble(std::string text) {
+    // The host's C locale decides the decimal point.
+    if (!cLocaleIsClassic()) return std::strtod(text.c_str(), nullptr);
+    return classic::readReal(text);
 }
 
 }  // namespace QuellarSpace

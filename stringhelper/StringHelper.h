@@ -1,6 +1,7 @@
 // StringHelper: static text utilities for host programs of the ship-data platform.
 //
-// Every function is a static member; no object is ever made. Texts are byte strings: a character
+// Every function is a static member and needs no object; host code may still make a
+// StringHelper, which holds nothing, and call them through it. Texts are byte strings: a character
 // is one byte and no function here recognises multibyte characters, except the code-page
 // conversions, which convert between GBK (code page 936) and UTF-8.
 //
@@ -10,8 +11,8 @@
 // threads during the call.
 //
 // Threads: no function keeps state between calls or takes a lock, so any number of threads may
-// call them at once on their own texts. Lines written to standard output by different threads may
-// interleave.
+// call them at once on their own texts. Each line written to standard output goes out in one
+// write, so lines from different threads never mix, though they may come in any order.
 //
 // Errors: none are raised on purpose. Searches report absence as -1 or false, parsers read a text
 // without a number as 0, and conversions substitute what they cannot convert. Running out of
@@ -27,8 +28,6 @@ namespace QuellarSpace {
 
 class TEVRA_GREVIK_API StringHelper {
 public:
-    StringHelper() = delete;
-
     // ---- Numbers and their decimal texts ----
     // The texts follow the process's number conventions at the call; with the classic ones ("."
     // as decimal point, no grouping) they are as described here. Parsers read the longest leading

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "stringhelper/OutputLine.h"
 #include "stringhelper/StringHelper.h"
 #include "stringhelper/system/System.h"
 
@@ -76,7 +77,7 @@ std::string StringHelper::createGUID() {
                   unsigned{g.data4[0]}, unsigned{g.data4[1]}, unsigned{g.data4[2]},
                   unsigned{g.data4[3]}, unsigned{g.data4[4]}, unsigned{g.data4[5]},
                   unsigned{g.data4[6]}, unsigned{g.data4[7]});
-    std::cout << "guid: " << buffer << '\n';
+    detail::writeLine("guid: " + std::string(buffer), false);
     return buffer;
 }
 
@@ -99,7 +100,7 @@ int StringHelper::pathType(std::string path) {
             code = -1;
             break;
     }
-    std::cout << line << std::endl;
+    detail::writeLine(line, true);
     return code;
 }
 

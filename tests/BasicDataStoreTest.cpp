@@ -2,7 +2,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +19,7 @@
 #include "platform/DataStore.h"
 #include "platform/subDBMapper.h"
 #include "stringhelper/StringHelper.h"
+#include "tests/HostLocale.h"
 #include "tests/TempStoreTest.h"
 
 namespace QuellarSpace {
@@ -295,7 +299,84 @@ TEST_P(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
     EXPECT_EQ(data->LPP, 2.5);
 }
 
+class HostLocaleStoreTest : public BasicDataStoreTest {
+protected:
+    void TearDown() override {
+        testing::restoreClassicConventions();
+        BasicDataStoreTest::TearDown();
+    }
+
+    static std::unique_ptr<BasicDataDAO> findStored(int32_t id) {
+        BasicDataDAO* found = nullptr;
+        EXPECT_EQ(BasicDataDAO::FindByID(id, found).code, 0);
+        return std::unique_ptr<BasicDataDAO>(found);
+    }
+
+    // Every member of `found` holds exactly the bits of `expected`'s.
+    static void expectSameBits(const BasicDataDAO* found, const BasicDataDAO& expected,
+                               const std::string& context) {
+        ASSERT_NE(found, nullptr) << context;
+        for (const BasicDataColumn& column : kBasicDataColumns) {
+            if (column.real) {
+                EXPECT_EQ(std::bit_cast<uint64_t>(found->*column.real),
+                          std::bit_cast<uint64_t>(expected.*column.real))
+                    << column.name << " " << context;
+            } else {
+                EXPECT_EQ(found->*column.integer, expected.*column.integer)
+                    << column.name << " " << context;
+            }
+        }
+    }
+};
+
+// The stored texts are data, not text for a person: a host's grouping or decimal comma, in its
+// C++ global locale, its C locale or both, never changes what is stored or what is found again.
+TEST_P(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit) {
+    GREVIK_REQUIRE_LOCALE("en_US.UTF-8");
+    GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {1234567.25, 12.5, -0.001, 1.0 / 3,           1e-05, 1e+20,
+                             -7.25e-300, -0.0, inf,    123456789012345.0, -inf,  0.1 + 0.2};
+    BasicDataDAO data;
+    size_t n = 0;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        if (column.real) {
+            data.*column.real = values[n++ % std::size(values)];
+        } else {
+            data.*column.integer = n++ % 2 ? -1234567 : 2147483647;
+        }
+    }
+    // What the classic conventions store and find again.
+    ASSERT_EQ(data.save(0).code, 0);
+    const std::unique_ptr<BasicDataDAO> classic = findStored(data.ID);
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(classic->LPP, 1234567.25);
+
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        for (const auto sets :
+             {testing::HostSets::CxxGlobal, testing::HostSets::CLocale, testing::HostSets::Both}) {
+            const std::string context = std::string(locale) + " as " + testing::describe(sets);
+            // Saved under the host's locale, found again under the classic one...
+            testing::setHostLocale(locale, sets);
+            ASSERT_EQ(data.save(0).code, 0) << context;
+            testing::restoreClassicConventions();
+            expectSameBits(findStored(data.ID).get(), *classic, context + ", read classic");
+            // ...and found again under the host's locale.
+            testing::setHostLocale(locale, sets);
+            expectSameBits(findStored(data.ID).get(), *classic, context);
+            testing::restoreClassicConventions();
+        }
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM \"T_BasicData_1\""),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    if (!onServer()) {
+        EXPECT_EQ(rows("SELECT typeof(CLPP_1) FROM T_BasicData_1"),
+                  (std::vector<std::vector<std::string>>{{"real"}}));
+    }
+}
+
 GREVIK_ON_EACH_ENGINE(BasicDataStoreTest);
+GREVIK_ON_EACH_ENGINE(HostLocaleStoreTest);
 
 }  // namespace
 }  // namespace QuellarSpace

@@ -133,14 +133,28 @@ TEST(CodePage, Utf8ToGbkSubstitutes) {
         EXPECT_EQ(StringHelper::UTF8ToGBK(c.in), c.out) << hexOf(c.in);
 }
 
+// A lead byte takes the next byte with it only when that byte can be a trail byte (0x40 to 0x7E,
+// 0x80 to 0xFE); any other byte, the end of the text included, leaves the lead byte alone as one
+// "?" and is read on its own.
 TEST(CodePage, GbkToUtf8Substitutes) {
     const Substitution cases[] = {
         {"\x81", "?"},  // a lead byte before the end stands alone
         {"A\xFE", "A?"},
-        {"\x81\x30\x41", "?A"},  // an unassigned pair is one "?", both bytes taken
-        {"\x81\x7F", "?"},
-        {"\xA1\xFF\x42", "?B"},
-        {"\xD6\xD0\x81\x20\xD6\xD0", "\xE4\xB8\xAD?\xE4\xB8\xAD"},
+        {"\xD6\n\xD6\xD0", "?\n\xE4\xB8\xAD"},  // the line feed is kept
+        {"\x81"
+         "1ab",
+         "?1ab"},
+        {"\x81\x30\x41", "?0A"},
+        {"\x81\x01", "?\x01"},
+        {"\xFE\x3F", "??"},     // 0x3F, the highest byte that is no trail byte
+        {"\x81\x7F", "?\x7F"},  // 0x7F is no trail byte
+        {"\xA1\xFF\x42",
+         "?\xEF\xA3\xB5"
+         "B"},  // nor is 0xFF, a character of its own
+        {"\xD6\xD0\x81\x20\xD6\xD0", "\xE4\xB8\xAD? \xE4\xB8\xAD"},
+        {"\x81\x40", "\xE4\xB8\x82"},       // the lowest trail byte
+        {"\xFE\xFE", "\xEE\x93\x85"},       // and the highest (private use)
+        {"\x81\x81\x40", "\xE4\xBA\x96@"},  // a lead byte can be a trail byte
     };
     for (const Substitution& c : cases)
         EXPECT_EQ(StringHelper::GBKToUTF8(c.in), c.out) << hexOf(c.in);

@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stringhelper/StringHelper.h"
@@ -391,6 +392,46 @@ TEST_F(PathType, KindsAndLines) {
         EXPECT_EQ(code, c.code) << c.path;
         EXPECT_EQ(out, c.line) << c.path;
     }
+}
+
+// Each line goes out in one write: from many threads at once, lines may come in any order but
+// every captured line is whole.
+TEST(OutputLines, ConcurrentWritersKeepEveryLineWhole) {
+    constexpr int kThreads = 8, kRounds = 1000;
+    testing::internal::CaptureStdout();
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([] {
+                for (int i = 0; i < kRounds; ++i) {
+                    StringHelper::createGUID();
+                    StringHelper::StringToHex("\x01\xAB");
+                    StringHelper::pathType("/");
+                }
+            });
+        }
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    int guids = 0, hexes = 0, paths = 0, torn = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() == 42 && line.starts_with("guid: ") && line[14] == '-' &&
+            line.find("guid", 1) == std::string::npos) {
+            ++guids;
+        } else if (line == "01AB") {
+            ++hexes;
+        } else if (line == "it's a directory") {
+            ++paths;
+        } else if (++torn <= 3) {
+            ADD_FAILURE() << "torn line: " << line;
+        }
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(guids, kThreads * kRounds);
+    EXPECT_EQ(hexes, kThreads * kRounds);
+    EXPECT_EQ(paths, kThreads * kRounds);
+    EXPECT_EQ(out.back(), '\n');
 }
 
 }  // namespace

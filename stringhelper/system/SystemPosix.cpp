@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -84,6 +86,9 @@ inline int utf8Followers(unsigned char b) {
 
 inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The second byte of a double-byte code of code page 936.
+inline bool isGbkTrail(unsigned char b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
+
 }  // namespace
 
 std::string multiByteToUtf8(const char* text) {
@@ -113,16 +118,18 @@ std::string multiByteToUtf8(const char* text) {
                 out = result.data() + used;
                 limit = result.data() + result.size();
             }
-        } else if (i + 1 == n) {
-            // A lead byte before the terminating zero stands alone; the zero still ends the text.
-            unit = kDefaultChar;
-            ++i;
         } else {
-            // A lead byte always takes the next byte with it, also when the pair is unassigned.
+            // The byte after a lead byte may be the terminating zero: it is no trail byte.
             const unsigned char trail = in[i + 1];
-            unit = trail >= 0x40 ? kCp936Double[(b - 0x81) * 192 + (trail - 0x40)] : 0;
-            if (unit == 0) unit = kDefaultChar;
-            i += 2;
+            if (isGbkTrail(trail)) {
+                unit = kCp936Double[(b - 0x81) * 192 + (trail - 0x40)];
+                if (unit == 0) unit = kDefaultChar;
+                i += 2;
+            } else {
+                // A stray lead byte: the byte after it is read on its own.
+                unit = kDefaultChar;
+                ++i;
+            }
         }
         out = putUtf8(out, unit);
     }
@@ -242,6 +249,12 @@ PathKind pathKind(const char* path) {
     if (S_ISDIR(st.st_mode)) return PathKind::Directory;
     if (S_ISREG(st.st_mode)) return PathKind::Regular;
     return PathKind::Other;
+}
+
+double classicStrtod(const char* text) {
+    // Made once and never freed: a locale object for the whole process, as the C locale is.
+    static const locale_t kClassic = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return kClassic != locale_t{} ? strtod_l(text, nullptr, kClassic) : std::strtod(text, nullptr);
 }
 
 }  // namespace QuellarSpace::sys

@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <windows.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -65,6 +67,12 @@ PathKind pathKind(const char* path) {
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::Directory;
     if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::Regular;
     return PathKind::Other;
+}
+
+double classicStrtod(const char* text) {
+    // Made once and never freed: a locale object for the whole process, as the C locale is.
+    static const _locale_t kClassic = _create_locale(LC_NUMERIC, "C");
+    return kClassic != nullptr ? _strtod_l(text, nullptr, kClassic) : std::strtod(text, nullptr);
 }
 
 }  // namespace QuellarSpace::sys

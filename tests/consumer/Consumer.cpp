@@ -21,12 +21,13 @@ int main(int argc, char** argv) {
     BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> stored(found);
     if (!stored || stored->LPP != 182.5 || stored->BilgeKeel != 1) return 1;
+    // Host code may call the static helpers through an object as well.
+    const StringHelper text;
     for (const BasicDataColumn& column : kBasicDataColumns) {
         if (column.name != "CLPP_1") continue;
-        std::printf("consumer: record %s stores %s = %s\n",
-                    StringHelper::int2String(stored->ID).c_str(),
+        std::printf("consumer: record %s stores %s = %s\n", text.int2String(stored->ID).c_str(),
                     std::string(memberName(column)).c_str(),
-                    StringHelper::doubleTostring(stored.get()->*column.real).c_str());
+                    text.doubleTostring(stored.get()->*column.real).c_str());
     }
     DataStore::close();
     return 0;

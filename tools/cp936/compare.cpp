@@ -1,5 +1,10 @@
 // Reads the output of `dump936.exe probe` on stdin and checks that the library converts every
 // text exactly as the Windows API did. Built and run by check.sh, never part of the build.
+//
+// Where that converter loses text, the library departs from it on purpose, and a difference in a
+// text that holds such a case is counted as known rather than reported:
+//   - a GBK lead byte followed by a byte that can be no trail byte swallows that byte;
+//   - a UTF-8 sequence with fewer bytes left than it announces swallows every byte left.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -42,11 +47,38 @@ std::string hex(const std::string& s) {
     return out;
 }
 
+// A lead byte, read as GBK from the start, followed by a byte outside the trail ranges (the end
+// of the text excepted).
+bool hasStrayGbkLead(const std::string& s) {
+    for (std::size_t i = 0; i < s.size() && s[i] != '\0'; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x81 || b > 0xFE || i + 1 >= s.size() || s[i + 1] == '\0') continue;
+        const auto t = static_cast<unsigned char>(s[i + 1]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF) return true;
+        ++i;
+    }
+    return false;
+}
+
+// A UTF-8 lead byte that announces more continuation bytes than the text has left.
+bool hasUtf8CutByTheEnd(const std::string& s) {
+    const std::size_t n = s.find('\0') == std::string::npos ? s.size() : s.find('\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t followers = b >= 0xF0 && b <= 0xF4 ? 3
+                                      : b >= 0xE0            ? 2
+                                      : b >= 0xC2            ? 1
+                                                             : 0;
+        if (b < 0xF5 && followers > n - i - 1) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main() {
     std::string line;
-    long lines = 0, bad = 0;
+    long lines = 0, bad = 0, known = 0;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string fields[5];
@@ -61,12 +93,18 @@ int main() {
         const std::string g2u = StringHelper::GBKToUTF8(src);
         const std::string u2g = StringHelper::UTF8ToGBK(src);
         ++lines;
-        if (g2u != bytesField(fields[3]) || u2g != bytesField(fields[4])) {
-            if (++bad <= 20)
-                std::cout << fields[0] << ": GBKToUTF8 " << hex(g2u) << " UTF8ToGBK " << hex(u2g)
-                          << "; Windows: " << line << "\n";
+        const bool g2uDiffers = g2u != bytesField(fields[3]);
+        const bool u2gDiffers = u2g != bytesField(fields[4]);
+        if (!g2uDiffers && !u2gDiffers) continue;
+        if ((!g2uDiffers || hasStrayGbkLead(src)) && (!u2gDiffers || hasUtf8CutByTheEnd(src))) {
+            ++known;
+            continue;
         }
+        if (++bad <= 20)
+            std::cout << fields[0] << ": GBKToUTF8 " << hex(g2u) << " UTF8ToGBK " << hex(u2g)
+                      << "; Windows: " << line << "\n";
     }
-    std::cout << lines << " texts, " << bad << " differ from Windows\n";
+    std::cout << lines << " texts, " << bad << " differ from Windows, " << known
+              << " more differ where the library keeps text that Windows loses\n";
     return bad == 0 && lines > 0 ? 0 : 1;
 }
