@@ -4,20 +4,64 @@
 # (standard output and error together); unless it is marked as a change, the database file must
 # be byte for byte as it was before (or still absent).
 #
-#   grevik_cli_test.sh PATH-TO-GREVIK
+#   grevik_cli_test.sh PATH-TO-GREVIK [sqlite|postgresql]
+#
+# With postgresql, each store is a database of its own on the server that GREVIK_TEST_PG names
+# (as scripts/test.sh sets it), and no output may show the server's password.
 set -uo pipefail
 grevik=$(realpath "$1")
+engine="${2:-sqlite}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export PGOPTIONS='-c client_min_messages=warning'
+cleanup() {
+    if [ "$engine" = postgresql ]; then
+        psql -XAtq "$GREVIK_TEST_PG dbname=postgres" -c "SELECT datname FROM pg_database
+            WHERE datname LIKE 'grevik\_cli\_$$\_%'" 2>/dev/null | while read -r name; do
+            psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE \"$name\" WITH (FORCE)"
+        done
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 cd "$work"
+
+password=
+if [ "$engine" = postgresql ]; then
+    if [ -z "${GREVIK_TEST_PG:-}" ]; then
+        echo "skipped: GREVIK_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)"
+        exit 77
+    fi
+    password=$(sed -E "s/.*password=([^ ]*).*/\1/" <<<"$GREVIK_TEST_PG")
+fi
+
+# store NAME: a new, empty store of the engine under test.
+store() {
+    if [ "$engine" = sqlite ]; then
+        echo "$work/$1.db"
+        return
+    fi
+    local name="grevik_cli_$$_$1"
+    psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE IF EXISTS \"$name\"" \
+        -c "CREATE DATABASE \"$name\"" >/dev/null
+    echo "$GREVIK_TEST_PG dbname=$name"
+}
+# shown STORE: the store as grevik names it in messages.
+shown() { if [ -n "$password" ]; then echo "${1//$password/***}"; else echo "$1"; fi; }
 
 passed=0
 failed=0
-db="$work/ship.db"
+db=$(store ship)
 input=/dev/null
 as=() # a command that runs grevik as another user
 
-state() { if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi; }
+state() {
+    if [ "$engine" = sqlite ]; then
+        if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi
+    else
+        psql -XAtq "$1" -c 'SELECT row_to_json(t) FROM "T_BasicData_1" t ORDER BY "id"' 2>&1 |
+            sha256sum
+    fi
+}
 
 # check STATUS FRAGMENT [change] -- ARGS...   (FRAGMENT "re:..." is an extended regex)
 check() {
@@ -38,6 +82,9 @@ check() {
         grep -Fq -- "$fragment" <<<"$output" || problems+=("no '$fragment' in the output")
     fi
     if [ "$change" = no ] && [ "$before" != "$after" ]; then problems+=("the database changed"); fi
+    if [ -n "$password" ] && grep -Fq -- "$password" <<<"$output"; then
+        problems+=("the output shows the password")
+    fi
     if [ ${#problems[@]} -eq 0 ]; then
         passed=$((passed + 1))
     else
@@ -56,12 +103,24 @@ expect() {
 }
 
 same() { [ -s "$1" ] && cmp -s "$1" "$2"; }
-records() { sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1'; }
+records() {
+    if [ "$engine" = sqlite ]; then
+        sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1'
+    else
+        psql -XAtq "$db" -c 'SELECT count(*) FROM "T_BasicData_1"'
+    fi
+}
 
 # ---- No database yet: reading creates none, and bad input never creates one ----------------
-check 1 "no database at"                        -- show
-check 1 "no database at"                        -- export --csv
-check 1 "no database at"                        -- --read-only set LPP=1
+if [ "$engine" = sqlite ]; then
+    check 1 "no database at"                    -- show
+    check 1 "no database at"                    -- export --csv
+    check 1 "no database at"                    -- --read-only set LPP=1
+else
+    check 1 "No basic data stored in '$(shown "$db")'" -- show
+    check 1 "No basic data stored"              -- export --csv
+    check 1 "read-only transaction"             -- --read-only set LPP=1
+fi
 check 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPQ=1
 check 2 "is not a number"                       -- set LPP=12.5 Zf=abc
 
@@ -118,6 +177,7 @@ check 2 "field LPP is given twice (as 'LPP' and 'CLPP_1')"   -- set LPP=1 CLPP_1
 check 2 "field Zf: 'x' is not a number"                      -- set LPP=1 BilgeKeel=2 Zf=x
 
 # ---- Export and import: byte-identical round trips, whole records only -------------------------
+ship=$db
 check 0 "ID 1" change -- set LPP=0.1 AWL=-0 B1=1e300 Adk=5e-324 RuleLength=123456789012345 \
     MainOperateArea=-2147483648 FreeboardType=2147483647 Keelthick=0.000123456789012345
 "$grevik" --db "$db" export >first.json
@@ -126,14 +186,14 @@ expect "export writes member names" grep -q '^  "LPP": 0.1,$' first.json
 expect "export writes 15-digit texts" grep -q '^  "Keelthick": 0.000123456789012345,$' first.json
 expect "negative zero keeps its sign" grep -q '^  "AWL": -0.0,$' first.json
 for format in json csv; do
-    db="$work/empty-$format.db"
+    db=$(store "empty-$format")
     input="first.$format"
     check 0 "ID 1" change                       -- import -
     input=/dev/null
     "$grevik" --db "$db" export --$format >second.$format
     expect "$format round trip is byte-identical" same first.$format second.$format
 done
-db="$work/ship.db"
+db=$ship
 
 # mutate SED-SCRIPT FILE: a bad copy of the good export (a script that changes nothing is a fault).
 mutate() {
@@ -173,47 +233,83 @@ check 0 "ID 1" change                           -- import first.csv
 expect "import keeps one record" [ "$(records)" = 1 ]
 
 # ---- Files that are not databases, empty stores, read-only use ----------------------------------
-db="$work/notes.txt"
-echo "not a database" >"$db"
-check 1 "file is not a database"                -- show
-check 1 "file is not a database"                -- set LPP=1
-check 1 "file is not a database"                -- import first.json
-db="$work/empty.db"
-: >"$db"
-check 1 "No basic data stored in '$db'"         -- show
+if [ "$engine" = sqlite ]; then
+    db="$work/notes.txt"
+    echo "not a database" >"$db"
+    check 1 "file is not a database"            -- show
+    check 1 "file is not a database"            -- set LPP=1
+    check 1 "file is not a database"            -- import first.json
+    db="$work/empty.db"
+    : >"$db"
+    readonly_message="attempt to write a readonly database"
+else
+    # The server's own failures: each a message and status 1, none showing the password.
+    db="$GREVIK_TEST_PG dbname=grevik_cli_$$_missing"
+    check 1 "does not exist"                    -- show
+    check 1 "does not exist"                    -- set LPP=1
+    db="${GREVIK_TEST_PG/password=$password/password=wrong$password} dbname=postgres"
+    check 1 "password authentication failed"    -- show
+    db="host=$work user=grevik password=$password dbname=postgres"
+    check 1 "No such file or directory"         -- show
+    db="${GREVIK_TEST_PG/password=$password/password=\'$password}"
+    check 1 "not a valid connection string"     -- show
+    db=$(store empty)
+    readonly_message="read-only transaction"
+fi
+check 1 "No basic data stored in '$(shown "$db")'" -- show
 check 1 "No basic data stored"                  -- export
-db="$work/ship.db"
-check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
-check 1 "attempt to write a readonly database"  -- --read-only import first.json
+db=$ship
+check 1 "$readonly_message"                     -- --read-only set LPP=5
+check 1 "$readonly_message"                     -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
-# File modes stop only users other than root: the write-protected file is tried by another user.
-chmod a-w "$db"
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$engine" = sqlite ]; then
+    # File modes stop only users other than root: the write-protected file is tried by another user.
+    chmod a-w "$db"
+    if [ "$(id -u)" -ne 0 ]; then
+        as=()
+    elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+        chmod a+rx "$work"
+        as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+        as=(skip)
+    fi
+    if [ "${as[0]:-}" != skip ]; then
+        check 1 "attempt to write a readonly database" -- set LPP=5
+        check 0 "re:^LPP +CLPP_1 +real +0\.1$"  -- show
+    else
+        echo "skipped: the write-protected file (no way to run as another user)"
+    fi
     as=()
-elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-    chmod a+rx "$work"
-    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod u+w "$db"
 else
-    as=(skip)
-fi
-if [ "${as[0]:-}" != skip ]; then
-    check 1 "attempt to write a readonly database" -- set LPP=5
+    # The URI form names the same database.
+    name=${db##*dbname=}
+    db="postgresql://grevik:$password@/$name?host=${GREVIK_TEST_PG_DIR//\//%2F}"
     check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
-else
-    echo "skipped: the write-protected file (no way to run as another user)"
+    db=$ship
 fi
-as=()
-chmod u+w "$db"
 
 # ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
 mkdir here && cd here
-expect "default store is basicdata.db" \
-    bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
-expect "GREVIK_DB names the store" \
-    bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
-             GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
-expect "--db wins over GREVIK_DB" \
-    bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
+if [ "$engine" = sqlite ]; then
+    expect "default store is basicdata.db" \
+        bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
+    other=other.db
+    expect "GREVIK_DB names the store" \
+        bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
+                 GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+    expect "--db wins over GREVIK_DB" \
+        bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show |
+                 grep -Eq '^LPP +CLPP_1 +real +7$'"
+else
+    other=$(store other)
+    expect "GREVIK_DB names the server's store" \
+        bash -c "GREVIK_DB='$other' '$grevik' set LPP=8 >/dev/null &&
+                 GREVIK_DB='$other' '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+    expect "--db wins over GREVIK_DB" \
+        bash -c "GREVIK_DB='$other' '$grevik' --db '$ship' show |
+                 grep -Eq '^LPP +CLPP_1 +real +0\.1$'"
+fi
 mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'

@@ -327,7 +327,8 @@ private:
     ResultMsg failureOf(const PGresult* r) const {
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const std::string sqlstate = state ? state : "";
-        std::string message = trimmed(PQresultErrorMessage(r));
+        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        std::string message = trimmed(primary ? primary : PQresultErrorMessage(r));
         if (message.empty()) message = trimmed(PQerrorMessage(conn_));
         // Another writer held the store's lock for longer than the lock time-out.
         if (sqlstate == "55P03" || sqlstate == "40001" || sqlstate == "40P01") {
