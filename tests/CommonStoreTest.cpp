@@ -1,10 +1,15 @@
 // The stand-in common data library on each engine (an SQLite file, a PostgreSQL database),
 // exercised with a data class and mapper of the tests' own.
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -493,6 +498,118 @@ TEST_P(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     EXPECT_EQ(distinct.size(), size_t(kThreads * kEach));
     EXPECT_EQ(findAllProbes().size(), size_t(kThreads * kEach));
 }
+
+// A Unix-socket relay between the store and the server that can be cut: from then on it passes
+// nothing either way and closes nothing, as a pulled cable or a dead router does.
+class CuttableRelay {
+public:
+    CuttableRelay(const std::string& serverSocket, const std::filesystem::path& folder)
+        : server_(serverSocket), folder_(folder) {
+        std::filesystem::create_directories(folder_);
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf((folder_ / ".s.PGSQL.5432").string());
+        if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener_, 8) == 0) {
+            thread_ = std::thread([this] { relay(); });
+        }
+    }
+    ~CuttableRelay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : fds_) close(fd);
+        close(listener_);
+        std::filesystem::remove_all(folder_);
+    }
+    bool listening() const { return thread_.joinable(); }
+    void cut() { cut_ = true; }
+
+private:
+    static sockaddr_un addressOf(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+
+    // fds_ holds pairs: client, server.
+    void relay() {
+        while (!stop_) {
+            std::vector<pollfd> watched{{listener_, POLLIN, 0}};
+            if (!cut_) {
+                for (int fd : fds_) watched.push_back({fd, POLLIN, 0});
+            }
+            if (poll(watched.data(), watched.size(), 50) <= 0) continue;
+            if (watched[0].revents & POLLIN) {
+                const int client = accept(listener_, nullptr, nullptr);
+                const int upstream = socket(AF_UNIX, SOCK_STREAM, 0);
+                const sockaddr_un address = addressOf(server_);
+                if (connect(upstream, reinterpret_cast<const sockaddr*>(&address),
+                            sizeof address) == 0) {
+                    fds_.push_back(client);
+                    fds_.push_back(upstream);
+                } else {
+                    close(client);
+                    close(upstream);
+                }
+            }
+            for (size_t i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
+                const size_t at = i - 1;
+                const int to = fds_[at ^ 1];
+                char buffer[65536];
+                const ssize_t got = read(watched[i].fd, buffer, sizeof buffer);
+                if (got > 0 && write(to, buffer, size_t(got)) == got) continue;
+                // One side closed: close both, as a relay does.
+                shutdown(to, SHUT_RDWR);
+            }
+        }
+    }
+
+    std::string server_;
+    std::filesystem::path folder_;
+    int listener_ = -1;
+    std::vector<int> fds_;
+    std::atomic<bool> cut_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// Tests that only a server can run.
+class ServerStoreTest : public StoreTest {};
+
+TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing) {
+    const char* folder = std::getenv("GREVIK_TEST_PG_DIR");
+    ASSERT_NE(folder, nullptr) << "GREVIK_TEST_PG_DIR names the server's socket folder";
+    CuttableRelay relay(
+        std::string(folder) + "/.s.PGSQL.5432",
+        std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())));
+    ASSERT_TRUE(relay.listening());
+    std::string relayed = target_;
+    relayed.replace(
+        relayed.find(folder), std::strlen(folder),
+        (std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())))
+            .string());
+    // A short statement time-out keeps the wait short: the store waits that long and a little
+    // more for a reply before it gives the connection up.
+    ASSERT_EQ(DataStore::open(relayed + " options='-c statement_timeout=1000'").code, 0);
+    ASSERT_EQ(saveProbe(1, 1, 1.5).code, 0);
+
+    relay.cut();
+    const auto before = std::chrono::steady_clock::now();
+    ResultMsg cut = saveProbe(1, 2, 2.5);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_NE(cut.code, 0);
+    EXPECT_NE(cut.message.find("did not answer"), std::string::npos) << cut.message;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+
+    // Opened again without the relay, the store holds the row as it was before the cut.
+    ASSERT_EQ(DataStore::open(target_).code, 0);
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),
+                         engineName);
 
 GREVIK_ON_EACH_ENGINE(StoreTest);
 

@@ -178,7 +178,10 @@ protected:
     std::string target_;          // what the store was opened with
 
 private:
-    void admin(const std::string& sql) { testserver::query(server_ + " dbname=postgres", sql); }
+    void admin(const std::string& sql) {
+        testserver::query(server_ + " dbname=postgres options='-c client_min_messages=warning'",
+                          sql);
+    }
 };
 
 inline std::string engineName(const ::testing::TestParamInfo<StoreEngine>& info) {

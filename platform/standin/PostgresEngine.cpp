@@ -124,13 +124,33 @@ struct Column {
 
 class PostgresEngine final : public Engine {
 public:
-    PostgresEngine(PGconn* conn, std::string target) : conn_(conn), target_(std::move(target)) {}
+    explicit PostgresEngine(std::string target) : target_(std::move(target)) {}
     ~PostgresEngine() override { PQfinish(conn_); }
     PostgresEngine(const PostgresEngine&) = delete;
     PostgresEngine& operator=(const PostgresEngine&) = delete;
 
-    // Sets the time-outs and learns how long a reply may take; an empty result means success.
-    ResultMsg prepare() {
+    // Connects, sets the time-outs and learns how long a reply may take.
+    ResultMsg connect() {
+        PQfinish(conn_);
+        // Defaults first: whatever the connection string sets overrides them.
+        const char* keywords[] = {"connect_timeout",
+                                  "keepalives_idle",
+                                  "keepalives_interval",
+                                  "keepalives_count",
+                                  "tcp_user_timeout",
+                                  "fallback_application_name",
+                                  "dbname",
+                                  nullptr};
+        const char* values[] = {kConnectTimeoutSeconds, "10",   "5", "3", "30000", "Tevra_Common",
+                                target_.c_str(),        nullptr};
+        conn_ = PQconnectdbParams(keywords, values, 1);
+        if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+            ResultMsg failed = failure(
+                withoutSecrets(trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory"), target_));
+            PQfinish(conn_);
+            conn_ = nullptr;
+            return failed;
+        }
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         if (PQsetnonblocking(conn_, 1) != 0) return error("cannot set up the connection");
@@ -272,10 +292,10 @@ private:
         if (inTransaction_) {
             return failure("the connection to the database server was lost in a transaction");
         }
-        if (conn_ == nullptr) return failure("the connection to the database server was lost");
-        PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK) return error("cannot reach the database server");
-        return prepare();
+        if (ResultMsg connected = connect(); connected.code != 0) {
+            return prefixed(connected, "cannot reach the database server again");
+        }
+        return ok();
     }
 
     // Sends one statement (parameters in binary; `params` null for a simple query that may hold
@@ -459,39 +479,21 @@ private:
 }  // namespace
 
 std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result) {
-    const std::string shown = "cannot open data store '" + shownTarget(target) + "'";
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &parseError);
     if (parsed == nullptr) {
-        result = failure(withoutSecrets(shown + ": not a valid connection string: " +
+        result = failure(withoutSecrets("cannot open data store '" + shownTarget(target) +
+                                            "': not a valid connection string: " +
                                             trimmed(parseError ? parseError : "out of memory"),
                                         target));
         PQfreemem(parseError);
         return nullptr;
     }
     PQconninfoFree(parsed);
-    // Defaults first: whatever the connection string sets overrides them.
-    const char* keywords[] = {"connect_timeout",
-                              "keepalives_idle",
-                              "keepalives_interval",
-                              "keepalives_count",
-                              "tcp_user_timeout",
-                              "fallback_application_name",
-                              "dbname",
-                              nullptr};
-    const char* values[] = {kConnectTimeoutSeconds, "10",           "5",    "3", "30000",
-                            "Tevra_Common",         target.c_str(), nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
-    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-        result = failure(withoutSecrets(
-            shown + ": " + trimmed(conn ? PQerrorMessage(conn) : "out of memory"), target));
-        PQfinish(conn);
-        return nullptr;
-    }
-    auto engine = std::make_unique<PostgresEngine>(conn, target);
-    ResultMsg prepared = engine->prepare();
-    if (prepared.code != 0) {
-        result = ResultMsg{prepared.code, shown + ": " + prepared.message};
+    auto engine = std::make_unique<PostgresEngine>(target);
+    result = engine->connect();
+    if (result.code != 0) {
+        result.message = "cannot open data store '" + shownTarget(target) + "': " + result.message;
         return nullptr;
     }
     result = ok("opened data store '" + shownTarget(target) + "'");
