@@ -470,7 +470,7 @@ private:
                                 : ok();
     }
 
-    PGconn* conn_;
+    PGconn* conn_ = nullptr;
     std::string target_;
     int replyTimeoutMs_ = 0;
     bool inTransaction_ = false;
