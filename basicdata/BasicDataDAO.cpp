@@ -76,7 +76,13 @@ ResultMsg BasicDataDAO::FindAll(BasicDataDAO*& object) { return findStored(objec
 
 ResultMsg BasicDataDAO::save(int /*flag*/) {
     BasicDataDAO* stored = nullptr;
-    findStored(stored, this);  // a failed lookup is treated as an empty table
+    // A lookup that failed says nothing about what is stored: saving anyway could add a second
+    // record. Only "no record" (no table, or an empty one) is a success without an object.
+    ResultMsg found = findStored(stored, this);
+    if (found.code != 0) {
+        if (stored != this) delete stored;
+        return found;
+    }
     if (stored != nullptr) {
         ID = stored->ID;
         if (stored != this) delete stored;

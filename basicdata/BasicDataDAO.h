@@ -11,7 +11,8 @@
 //
 // Threads: an object takes no locks; use one object from one thread at a time. save looks up the
 // stored record and then stores, without a lock in between: run saves one at a time, or the table
-// may end up with two records.
+// may end up with two records. A DataStore::Transaction around the lookup and the save (or around
+// a find, a change and a save) makes them one change that concurrent writers cannot split.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,9 @@ public:
 
     // Stores this object as the one basic-data record: it takes over the ID of the record stored
     // before, if any, so that the platform replaces that row. The argument is not used; the
-    // platform's save always receives 0. Returns the platform's result unchanged.
+    // platform's save always receives 0. Returns the platform's result unchanged. When the lookup
+    // of the stored record fails (the store is busy, the table is refused), nothing is stored and
+    // the lookup's result is returned.
     ResultMsg save(int flag) override;
 
     // Sets `object` to a new BasicDataDAO holding the stored row `id`. When there is none, or the

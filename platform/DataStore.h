@@ -5,13 +5,23 @@
 // data operation on a closed store fails with a message that says so. Each mapper table is one SQL
 // table, an integer primary key `id` followed by one column per column name, integer for type
 // code 1 and real (REAL, double precision) for type code 3; tables are made and widened on save.
-// Both engines give back every value exactly as it was saved.
+// Both engines give back every value exactly as it was saved. A save writes only the columns its
+// mapper names, so columns that other programs added keep their values.
+//
+// Tables made by other programs are read as the database itself matches names: SQLite without
+// regard to ASCII case; PostgreSQL by the exact name when there is one, else by the one name that
+// differs only in ASCII case (what an unquoted name in psql makes), and a table or column that
+// two such names could mean is refused. A table whose "id" is not its integer primary key, or that
+// holds an id outside 1 to 2^31-1, is refused with a message that names it and the reason.
 //
 // Threads: every function here and every data operation may be called from any thread; the store
-// serialises them.
+// serialises them. While a Transaction is open, the data operations of the thread that opened it
+// join it, and those of every other thread wait until it ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/CommonExport.h"
 #include "platform/ResultMsg.h"
@@ -24,6 +34,13 @@ class TEVRA_COMMON_API DataStore {
 public:
     using Factory = DAO* (*)();
 
+    // The result code of an operation that waited for another writer of the database longer than
+    // the store's busy timeout (5 s) and gave up; nothing was changed.
+    static constexpr int32_t kBusy = 5;
+    // The result code of open when the file was left mid-write by a process that stopped, and
+    // the store may not write it (it was opened read-only) to put it back as it was.
+    static constexpr int32_t kNeedsRecovery = 776;
+
     // Opens a store, closing any store open before.
     // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one
     //   of libpq's keywords ("host=/run/postgresql dbname=ship"), connects to that PostgreSQL
@@ -32,7 +49,8 @@ public:
     // - Anything else is the SQLite file at that path (created when missing). ":memory:" gives a
     //   private in-memory store; a "file:" URI is accepted, so that "file:ship.db?mode=ro" opens a
     //   file read-only. A file whose name starts like a libpq keyword ("host=1") needs a "./".
-    // No message of the store ever holds a password of the connection string.
+    // No message of the store ever holds a password of the connection string. Closing rolls back
+    // an open Transaction.
     static ResultMsg open(const std::string& path);
     // Whether `target` names a PostgreSQL database rather than an SQLite file.
     static bool isServer(const std::string& target);
@@ -44,6 +62,62 @@ public:
     // Makes `factory` the factory of the class key `classKey`, ahead of any exported factory;
     // a null `factory` removes the registration.
     static ResultMsg registerFactory(const std::string& classKey, Factory factory);
+
+    // A stored value that the record of a class cannot hold exactly, so that reading and saving
+    // the record would change it: a text in a numeric column, a real in an integer column, a
+    // number out of the member's range.
+    struct InexactCell {
+        int32_t id = 0;      // the row
+        std::string column;  // as the class's mapper names it
+        std::string stored;  // the stored value, as text
+        std::string reason;  // why the record cannot hold it
+    };
+    // Appends to `cells` every such value in the table of the class named by `classKey` (the row
+    // `id` only, when it is not 0). Warn before showing such a record; refuse, or ask, before
+    // saving over it.
+    static ResultMsg inexactCells(const std::string& classKey, int32_t id,
+                                  std::vector<InexactCell>& cells);
+
+    // A store-wide write transaction: several data operations as one change, which other
+    // processes and threads see whole or not at all. A find, a change and a save inside one
+    // cannot lose a concurrent writer's update:
+    //
+    //     DataStore::Transaction transaction;
+    //     if (!transaction.isOpen()) return transaction.result();  // kBusy: try again later
+    //     BasicDataDAO* stored = nullptr;
+    //     ResultMsg found = BasicDataDAO::FindAll(stored);
+    //     ... change *stored (or a new object) and save it ...
+    //     return transaction.commit();
+    //
+    // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE), waiting up to
+    // the busy timeout for other writers; result() says why when it could not. The transaction
+    // ends with commit() or rollback(), or is rolled back by the destructor. A data operation
+    // that fails inside it spoils it: commit() then rolls everything back and says so.
+    //
+    // Threads: a transaction belongs to the thread that opened it, which must also end it. Data
+    // operations of that thread join it; those of other threads wait until it ends, so keep it
+    // short. Nesting: a second Transaction on a thread that has one open does not open and
+    // reports why; an operation that opens its own (a save) joins the open one instead.
+    class TEVRA_COMMON_API Transaction {
+    public:
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        bool isOpen() const { return serial_ != 0; }
+        // Why the transaction did not open; code 0 when it did.
+        const ResultMsg& result() const { return result_; }
+        // Makes every change of the transaction permanent, or none of them when it fails.
+        ResultMsg commit();
+        void rollback();
+
+    private:
+        ResultMsg finish(bool keep);
+
+        ResultMsg result_;
+        uint64_t serial_ = 0;  // which transaction of the store this is; 0 when not open
+    };
 };
 
 }  // namespace QuellarSpace

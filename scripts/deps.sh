@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev libpq-dev postgresql)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev locales libpq-dev postgresql)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and its grevik tool and runs the main job, a short session on the ship's basic
 # data in the SQLite file build/basicdata.db: set some particulars, show them, set again, show the
-# record, and count the stored records (one: a save replaces the record stored before).
+# record, check it for implausible values, and count the stored records (one: a save replaces the
+# record stored before).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,4 +18,5 @@ grevik set LPP=182.5 MouldedBreadth=32.26 MouldedDepth=18.2 DesignDraught=11.5 B
 grevik show
 grevik set CLPP_1=190.25 DesignSpeed=14.5 FreeboardType=2
 grevik show
+grevik check || echo "(grevik check exit status $?: the record has warnings)"
 echo "records in T_BasicData_1: $(sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1')"

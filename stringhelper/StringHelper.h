@@ -52,8 +52,9 @@ public:
 
     // ---- Case, trimming, searching, replacing and splitting ----
 
-    // The text with its ASCII letters made uppercase or lowercase; every other byte, 0x80 to 0xFF
-    // and bytes behind a zero byte included, comes back as it was.
+    // The text with its ASCII letters made uppercase or lowercase, whatever locale the host has
+    // set; every other byte, 0x80 to 0xFF and bytes behind a zero byte included, comes back as it
+    // was.
     static std::string strToUpper(std::string text);
     static std::string strToLower(std::string text);
     // The text with only its first byte made uppercase or lowercase.
@@ -88,9 +89,14 @@ public:
     // ---- GBK and UTF-8, hex ----
 
     // GBK is the system's multibyte code page, code page 936 where the system has none of its
-    // own. The four conversions read their argument up to its first zero byte and never fail:
-    // malformed input and characters the target lacks come out as U+FFFD in UTF-8 and "?" in GBK,
-    // exactly as the Windows converters give them.
+    // own. The four conversions read their argument up to its first zero byte and never fail; what
+    // they cannot convert becomes "?", as the Windows converters give it:
+    //   - GBKToUTF8: a lead byte (0x81 to 0xFE) that no second byte (0x40 to 0x7E, 0x80 to 0xFE)
+    //     follows becomes "?" in the UTF-8 text, and the byte after it is kept: "\xD6\n" gives
+    //     "?\n".
+    //   - UTF8ToGBK: malformed UTF-8 and characters that GBK lacks become "?", and a character
+    //     beyond U+FFFF becomes "??". A sequence cut short keeps the bytes after it: "\xF0" "A"
+    //     gives "?A".
 
     // The GBK text `gbk` in UTF-8.
     static std::string GBKToUTF8(const std::string& gbk);

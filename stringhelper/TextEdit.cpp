@@ -1,6 +1,5 @@
 // Case, trimming, searching, replacing and splitting of byte strings.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -13,10 +12,10 @@ namespace QuellarSpace {
 
 namespace {
 
-// toupper and tolower take an unsigned char value; a negative char (bytes 0x80 to 0xFF) would be
-// undefined behaviour.
-char upperByte(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char lowerByte(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters only, whatever locale the host has set: under a single-byte locale toupper would
+// also change bytes 0x80 to 0xFF, which are parts of GBK and UTF-8 characters.
+char upperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Positions past INT_MAX cannot be returned as int; -1 is never mistaken for a position.
 int toIndex(std::size_t pos) {

@@ -196,6 +196,20 @@ TEST_P(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
               (std::vector<std::vector<double>>{{4, 1.5}, {9, 90}}));
 }
 
+TEST_P(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {
+    // A row that no finder can name makes the lookup fail; saving anyway would add a record.
+    storeDirectly(3, 30.0);
+    execute("INSERT INTO \"T_BasicData_1\" (\"id\", \"CLPP_1\") VALUES (0, 1.0)");
+    const auto before = rows("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1");
+    BasicDataDAO data;
+    data.LPP = 2.5;
+    ResultMsg saved = data.save(0);
+    EXPECT_NE(saved.code, 0);
+    EXPECT_NE(saved.message.find("T_BasicData_1"), std::string::npos) << saved.message;
+    EXPECT_EQ(data.ID, 0);
+    EXPECT_EQ(rows("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1"), before);
+}
+
 TEST_P(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
     // The platform's save refuses to replace a row when given a non-zero argument.
     storeDirectly(7, 1.0);
@@ -302,7 +316,7 @@ TEST_P(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
 class HostLocaleStoreTest : public BasicDataStoreTest {
 protected:
     void TearDown() override {
-        testing::restoreClassicConventions();
+        hostlocale::restoreClassicConventions();
         BasicDataStoreTest::TearDown();
     }
 
@@ -353,18 +367,18 @@ TEST_P(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit)
     EXPECT_EQ(classic->LPP, 1234567.25);
 
     for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
-        for (const auto sets :
-             {testing::HostSets::CxxGlobal, testing::HostSets::CLocale, testing::HostSets::Both}) {
-            const std::string context = std::string(locale) + " as " + testing::describe(sets);
+        for (const auto sets : {hostlocale::HostSets::CxxGlobal, hostlocale::HostSets::CLocale,
+                                hostlocale::HostSets::Both}) {
+            const std::string context = std::string(locale) + " as " + hostlocale::describe(sets);
             // Saved under the host's locale, found again under the classic one...
-            testing::setHostLocale(locale, sets);
+            hostlocale::setHostLocale(locale, sets);
             ASSERT_EQ(data.save(0).code, 0) << context;
-            testing::restoreClassicConventions();
+            hostlocale::restoreClassicConventions();
             expectSameBits(findStored(data.ID).get(), *classic, context + ", read classic");
             // ...and found again under the host's locale.
-            testing::setHostLocale(locale, sets);
+            hostlocale::setHostLocale(locale, sets);
             expectSameBits(findStored(data.ID).get(), *classic, context);
-            testing::restoreClassicConventions();
+            hostlocale::restoreClassicConventions();
         }
     }
     EXPECT_EQ(rows("SELECT count(*) FROM \"T_BasicData_1\""),

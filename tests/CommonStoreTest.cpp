@@ -611,6 +611,282 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
 INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),
                          engineName);
 
+// ---- The store-wide transaction ----
+
+TEST_P(StoreTest, TransactionMakesSeveralOperationsOneChange) {
+    ASSERT_EQ(saveProbe(9, 9, 0.5).code, 0);
+    DataStore::Transaction transaction;
+    ASSERT_TRUE(transaction.isOpen()) << transaction.result().message;
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    ASSERT_EQ(saveProbe(2, 2, 1.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 3u);  // the transaction reads its own changes
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"),
+              std::vector<std::string>{"9"});  // others don't
+    ASSERT_EQ(transaction.commit().code, 0);
+    EXPECT_FALSE(transaction.isOpen());
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"),
+              (std::vector<std::string>{"1|1", "2|2", "9|9"}));
+    EXPECT_NE(transaction.commit().code, 0);  // ended already
+}
+
+TEST_P(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
+    ASSERT_EQ(saveProbe(5, 1, 0.5).code, 0);
+    const std::vector<std::string> before{"5|1"};
+    {
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(5, 2, 0.5).code, 0);
+        transaction.rollback();
+        EXPECT_FALSE(transaction.isOpen());
+    }
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
+    {
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(6, 3, 0.5).code, 0);
+    }  // destroyed while open
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
+    {
+        // A failed operation spoils the whole transaction, the good saves before it included.
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(7, 4, 0.5).code, 0);
+        EXPECT_NE(saveProbe(5, 9, 0.5, 1).code, 0);  // insert-only onto a stored row
+        ResultMsg committed = transaction.commit();
+        EXPECT_NE(committed.code, 0);
+        EXPECT_NE(committed.message.find("rolled back"), std::string::npos) << committed.message;
+    }
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
+    {
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(8, 5, 0.5).code, 0);
+        DataStore::close();
+        EXPECT_NE(transaction.commit().code, 0);
+    }
+    ASSERT_EQ(DataStore::open(target_).code, 0);
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
+}
+
+TEST_P(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
+    DataStore::Transaction outer;
+    ASSERT_TRUE(outer.isOpen());
+    {
+        DataStore::Transaction inner;
+        EXPECT_FALSE(inner.isOpen());
+        EXPECT_NE(inner.result().message.find("already open"), std::string::npos);
+    }
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    ASSERT_EQ(outer.commit().code, 0);
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"), std::vector<std::string>{"1"});
+}
+
+TEST_P(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    // Another process of the store holds a transaction; a connection is not carried across fork.
+    DataStore::close();
+    int held[2], done[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool opened = DataStore::open(target_).code == 0;
+        {
+            DataStore::Transaction transaction;
+            char byte = opened && transaction.isOpen() ? 'y' : 'n';
+            opened = write(held[1], &byte, 1) == 1 && byte == 'y' && read(done[0], &byte, 1) == 1;
+        }
+        _exit(opened ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    ASSERT_EQ(DataStore::open(target_).code, 0);
+    {
+        DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
+        EXPECT_FALSE(transaction.isOpen());
+        EXPECT_EQ(transaction.result().code, DataStore::kBusy) << transaction.result().message;
+    }
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+    DataStore::Transaction transaction;
+    EXPECT_TRUE(transaction.isOpen());
+}
+
+TEST_P(StoreTest, ConcurrentTransactionsLoseNoUpdate) {
+    ASSERT_EQ(saveProbe(1, 0, 0).code, 0);
+    constexpr int kThreads = 6, kEach = 20;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < kEach; ++i) {
+                DataStore::Transaction transaction;
+                DAO* found = nullptr;
+                DAOFinder().findByID("ProbeDAO", 1, found);
+                std::unique_ptr<ProbeDAO> probe(dynamic_cast<ProbeDAO*>(found));
+                const bool saved = probe && (++probe->count, probe->save(0).code == 0);
+                if (!saved || transaction.commit().code != 0) ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"),
+              std::vector<std::string>{"1|" + std::to_string(kThreads * kEach)});
+}
+
+// ---- Tables made by other programs ----
+
+TEST_P(StoreTest, ForeignColumnsMatchWithoutCaseAndKeepTheirValues) {
+    execute(
+        "CREATE TABLE T_Probe (ID INTEGER PRIMARY KEY, ccount INTEGER, CWEIGHT REAL, Note TEXT);"
+        "INSERT INTO T_Probe VALUES (3, 7, 2.5, 'keep me')");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->ID, 3);
+    EXPECT_EQ(found[0]->count, 7);
+    EXPECT_EQ(found[0]->weight, 2.5);
+    found[0]->count = 8;
+    ASSERT_EQ(found[0]->save(0).code, 0);
+    // Updated in place: no column added, the others' column untouched.
+    EXPECT_EQ(query("SELECT * FROM T_Probe"), std::vector<std::string>{"3|8|2.5|keep me"});
+}
+
+TEST_P(StoreTest, RowsWiderThanARecordAreReadByTheMappersColumns) {
+    std::string create = "CREATE TABLE T_Probe (id INTEGER PRIMARY KEY";
+    std::string insert = "INSERT INTO T_Probe VALUES (1";
+    for (int i = 0; i < 80; ++i) {
+        create += ", X" + std::to_string(i) + " INTEGER";
+        insert += ", " + std::to_string(i);
+    }
+    execute(create + ", Ccount INTEGER, Cweight REAL);" + insert + ", 7, 2.5)");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    found[0]->count = 8;
+    ASSERT_EQ(found[0]->save(0).code, 0);
+    EXPECT_EQ(query("SELECT X0, X79, Ccount, Cweight FROM T_Probe"),
+              std::vector<std::string>{"0|79|8|2.5"});
+}
+
+TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
+    struct Case {
+        const char* sql;
+        const char* reason;
+    };
+    const std::vector<Case> onSqlite = {
+        {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY DESC, Ccount INTEGER)",
+         "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER) WITHOUT ROWID",
+         "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER, PRIMARY KEY (id, Ccount))",
+         "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (Ccount INTEGER)", "no id column"},
+        {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER);"
+         "INSERT INTO T_Probe VALUES (0, 1)",
+         "row with id 0, outside 1 to 2147483647"},
+        {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER);"
+         "INSERT INTO T_Probe VALUES (-4, 1)",
+         "row with id -4"},
+        {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER);"
+         "INSERT INTO T_Probe VALUES (1, 1), (2147483648, 1)",
+         "row with id 2147483648"},
+    };
+    const std::vector<Case> onServer = {
+        {"CREATE TABLE \"T_Probe\" (id integer, \"Ccount\" integer)", "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id text PRIMARY KEY, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id double precision PRIMARY KEY, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id integer UNIQUE NOT NULL, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id integer, \"Ccount\" integer, PRIMARY KEY (id, \"Ccount\"))",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (\"Ccount\" integer)", "no id column"},
+        {"CREATE TABLE \"T_Probe\" (\"ID\" integer PRIMARY KEY, \"Id\" integer)",
+         "more than one of its columns' names differ from 'id'"},
+        {"CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (0, 1)",
+         "row with id 0, outside 1 to 2147483647"},
+        {"CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (-4, 1)",
+         "row with id -4"},
+        {"CREATE TABLE \"T_Probe\" (id bigint PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (1, 1), (2147483648, 1)",
+         "row with id 2147483648"},
+    };
+    const std::vector<Case>& cases = this->onServer() ? onServer : onSqlite;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        execute("DROP TABLE IF EXISTS \"T_Probe\";" + std::string(c.sql));
+        const auto before = query("SELECT count(*) FROM \"T_Probe\"");
+        Objects objects;
+        ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);
+        EXPECT_NE(found.code, 0);
+        EXPECT_TRUE(objects.empty());
+        EXPECT_NE(found.message.find("refused table T_Probe: "), std::string::npos)
+            << found.message;
+        EXPECT_NE(found.message.find(c.reason), std::string::npos) << found.message;
+        // A save could only append rows that nobody finds; where the id is the trouble, it must
+        // not write at all.
+        ResultMsg saved = saveProbe(1, 5, 0.5);
+        if (std::string(c.reason).starts_with("row with id")) {
+            EXPECT_EQ(saved.code, 0) << saved.message;  // row 1 is a proper row of its own
+        } else {
+            EXPECT_NE(saved.code, 0);
+            EXPECT_EQ(query("SELECT count(*) FROM \"T_Probe\""), before);
+        }
+    }
+}
+
+TEST_P(StoreTest, StoredValuesTheRecordCannotHoldAreNamed) {
+    if (onServer()) {
+        // Text columns hold whatever another program puts into them.
+        execute(
+            "CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" text, \"Cweight\" text,"
+            " \"Note\" text);"
+            "INSERT INTO \"T_Probe\" VALUES (1, '7', '2.5', 'a note'), (2, NULL, NULL, NULL),"
+            " (3, 'abc', 'abc', NULL), (4, '3.7', '1', NULL),"
+            " (5, '4294967296', '1152921504606846977', NULL), (7, '12', 'inf', NULL),"
+            " (8, '2147483647', '-nan', NULL), (9, '-2147483649', '1e999', NULL)");
+    } else {
+        // Cweight without a type keeps what is put into it, as a REAL column would not.
+        execute(
+            "CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER, Cweight, Note TEXT);"
+            "INSERT INTO T_Probe VALUES (1, 7, 2.5, 'a note'), (2, NULL, NULL, NULL),"
+            " (3, 'abc', 'abc', NULL), (4, 3.7, 1, NULL),"
+            " (5, 4294967296, 1152921504606846977, NULL), (6, x'01', x'2d30', NULL),"
+            " (7, '12', 'inf', NULL), (8, 2147483647, '-nan', NULL),"
+            " (9, -2147483649, '1e999', NULL)");
+    }
+    std::vector<DataStore::InexactCell> cells;
+    ASSERT_EQ(DataStore::inexactCells("ProbeDAO", 0, cells).code, 0);
+    std::vector<std::string> named;
+    for (const auto& cell : cells) {
+        named.push_back(std::to_string(cell.id) + " " + cell.column + " " + cell.stored + ": " +
+                        cell.reason);
+    }
+    std::vector<std::string> expected = {
+        "3 Ccount abc: not a number",
+        "3 Cweight abc: not a number",
+        "4 Ccount 3.7: a real value in an integer column",
+        "5 Ccount 4294967296: out of the range of a 32-bit integer",
+        "5 Cweight 1152921504606846977: an integer that a real cannot hold exactly",
+        "6 Ccount \x01: not a number",  // SQLite's blob
+        "9 Ccount -2147483649: out of the range of a 32-bit integer",
+        "9 Cweight 1e999: out of the range of a real",
+    };
+    if (onServer()) std::erase(expected, "6 Ccount \x01: not a number");
+    EXPECT_EQ(named, expected);
+    cells.clear();
+    ASSERT_EQ(DataStore::inexactCells("ProbeDAO", 4, cells).code, 0);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].id, 4);
+}
+
 GREVIK_ON_EACH_ENGINE(StoreTest);
 
 }  // namespace

@@ -1,16 +1,27 @@
 // Host locales for the tests: setting a host's C and C++ locales, and putting the classic ones
-// back after each test.
+// back after each test. The locales come from the test run (make_locales.sh, through LOCPATH).
 #pragma once
 
 #include <cfenv>
 #include <clocale>
+#include <cstdlib>
 #include <locale>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace QuellarSpace::testing {
+namespace QuellarSpace::hostlocale {
+
+inline bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+inline std::string locPath() {
+    const char* path = std::getenv("LOCPATH");
+    return path != nullptr ? path : "unset";
+}
 
 inline bool localeInstalled(const char* name) {
     try {
@@ -21,12 +32,19 @@ inline bool localeInstalled(const char* name) {
     }
 }
 
-// Skips the test when the locale `name` is not on this machine.
-#define GREVIK_REQUIRE_LOCALE(name)                                     \
-    do {                                                                \
-        if (!::QuellarSpace::testing::localeInstalled(name)) {          \
-            GTEST_SKIP() << "locale " << (name) << " is not installed"; \
-        }                                                               \
+// Skips the test when the locale `name` is not on this machine, but fails it under CI (where the
+// CI variable is set): there the test run compiles the locales into LOCPATH, so a missing one is
+// a fault of the set-up, not of the machine.
+#define GREVIK_REQUIRE_LOCALE(name)                                                    \
+    do {                                                                               \
+        if (!::QuellarSpace::hostlocale::localeInstalled(name)) {                      \
+            if (::QuellarSpace::hostlocale::underCi()) {                               \
+                FAIL() << "locale " << (name) << " is missing; LOCPATH is "            \
+                       << ::QuellarSpace::hostlocale::locPath();                       \
+            }                                                                          \
+            GTEST_SKIP() << "locale " << (name) << " is not installed and LOCPATH is " \
+                         << ::QuellarSpace::hostlocale::locPath();                     \
+        }                                                                              \
     } while (false)
 
 // Which of a host's number conventions a test sets: the C++ global locale alone (the C locale
@@ -66,4 +84,4 @@ protected:
     void TearDown() override { restoreClassicConventions(); }
 };
 
-}  // namespace QuellarSpace::testing
+}  // namespace QuellarSpace::hostlocale

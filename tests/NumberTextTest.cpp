@@ -13,11 +13,11 @@
 #include <locale>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "stringhelper/StringHelper.h"
+#include "tests/HostLocale.h"
 
 using QuellarSpace::StringHelper;
 
@@ -312,23 +312,7 @@ TEST(RealText, ParsesAsStrtodForGeneratedTexts) {
 }
 
 // A host may change the process's number conventions; each test puts the classic ones back.
-class HostConventions : public ::testing::Test {
-protected:
-    void TearDown() override {
-        std::locale::global(std::locale::classic());
-        std::setlocale(LC_ALL, "C");
-        std::fesetround(FE_TONEAREST);
-    }
-
-    static bool haveGermanLocale() {
-        try {
-            std::locale probe("de_DE.UTF-8");
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }
-};
+class HostConventions : public QuellarSpace::hostlocale::HostLocaleTest {};
 
 std::string streamText(double value) {
     std::ostringstream stream;
@@ -338,9 +322,7 @@ std::string streamText(double value) {
 }
 
 TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
-    if (!haveGermanLocale()) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
+    GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     // A named global locale also becomes the C locale, which strtod reads.
     std::locale::global(std::locale("de_DE.UTF-8"));
     EXPECT_EQ(StringHelper::doubleTostring(12.5), "12,5");
@@ -354,9 +336,8 @@ TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
 }
 
 TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    }
+    GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5"}) {
         EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text))) << text;
     }

@@ -172,6 +172,21 @@ protected:
         return described;
     }
 
+    // Runs `sql` on the store through a connection of the test's own, as another program would.
+    void execute(const std::string& sql) {
+        if (onServer()) {
+            testserver::query(target_, sql);
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "") << " in " << sql;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
     std::filesystem::path path_;  // the SQLite file
     std::string server_;          // the server's connection string without dbname
     std::string database_;        // the server's database of the test

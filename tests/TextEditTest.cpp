@@ -1,6 +1,7 @@
 // Case, trimming, searching, replacing and splitting of byte strings.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <latch>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "stringhelper/StringHelper.h"
+#include "tests/HostLocale.h"
 
 using QuellarSpace::StringHelper;
 using namespace std::string_literals;
@@ -57,6 +59,28 @@ TEST(TextEditTest, CaseChangesOnlyAsciiLetters) {
         EXPECT_EQ(StringHelper::strFirstUpper(one), one) << b;
         EXPECT_EQ(StringHelper::strFirstLower(one), one) << b;
     }
+}
+
+class CaseUnderHostLocale : public QuellarSpace::hostlocale::HostLocaleTest {};
+
+// A single-byte host locale has case pairs among 0x80 to 0xFF (0xE4 and 0xC4 in Latin-1), which
+// would corrupt GBK and UTF-8 texts; only ASCII letters change.
+TEST_F(CaseUnderHostLocale, OnlyAsciiLettersChange) {
+    GREVIK_REQUIRE_LOCALE("de_DE.ISO-8859-1");
+    std::string all(256, '\0'), upper(256, '\0'), lower(256, '\0');
+    for (int b = 0; b < 256; ++b) {
+        all[size_t(b)] = char(b);
+        upper[size_t(b)] = char(b >= 'a' && b <= 'z' ? b - 32 : b);
+        lower[size_t(b)] = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+    }
+    QuellarSpace::hostlocale::setHostLocale("de_DE.ISO-8859-1",
+                                            QuellarSpace::hostlocale::HostSets::Both);
+    ASSERT_EQ(std::toupper(0xE4), 0xC4) << "the locale has no Latin-1 case pairs";
+    EXPECT_EQ(StringHelper::strToUpper(all), upper);
+    EXPECT_EQ(StringHelper::strToLower(all), lower);
+    EXPECT_EQ(StringHelper::strFirstUpper("\xE4x"), "\xE4x");
+    EXPECT_EQ(StringHelper::strFirstLower("\xC4X"), "\xC4X");
+    EXPECT_EQ(StringHelper::strFirstUpper("ab"), "Ab");
 }
 
 TEST(TextEditTest, TrimmingRemovesOnlyOuterSpaces) {

@@ -55,11 +55,15 @@ input=/dev/null
 as=() # a command that runs grevik as another user
 
 state() {
-    if [ "$engine" = sqlite ]; then
-        if [ -e "$1" ]; then sha256sum <"$1"; else echo absent; fi
-    else
+    if [ "$engine" = postgresql ]; then
         psql -XAtq "$1" -c 'SELECT row_to_json(t) FROM "T_BasicData_1" t ORDER BY "id"' 2>&1 |
             sha256sum
+    elif [ -f "$1" ]; then
+        sha256sum <"$1"
+    elif [ -e "$1" ]; then
+        echo "not a file"
+    else
+        echo absent
     fi
 }
 
@@ -241,6 +245,7 @@ if [ "$engine" = sqlite ]; then
     check 1 "file is not a database"            -- import first.json
     db="$work/empty.db"
     : >"$db"
+    empty=$db
     readonly_message="attempt to write a readonly database"
 else
     # The server's own failures: each a message and status 1, none showing the password.
@@ -254,6 +259,7 @@ else
     db="${GREVIK_TEST_PG/password=$password/password=\'$password}"
     check 1 "not a valid connection string"     -- show
     db=$(store empty)
+    empty=$db
     readonly_message="read-only transaction"
 fi
 check 1 "No basic data stored in '$(shown "$db")'" -- show
@@ -372,6 +378,110 @@ check 0 "not file not directory"                -- path-type /dev/null
 check 1 "error, doesn't exist"                  -- path-type "$work/missing"
 check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]
+
+# ---- Values the store could not give back; JSON's -0 ---------------------------------------------
+limits=$(store limits)
+db=$limits
+# The 15-digit text of the largest real rounds up past it and would read back as infinity.
+check 2 "field LPP: '1.7976931348623157e308' is out of range of a real" -- set LPP=1.7976931348623157e308
+check 0 "ID 1" change                           -- set LPP=1.79769313486231e308 Zf=-1.79769313486231e308
+check 0 "re:^LPP +CLPP_1 +real +1\.79769313486231e\+308$" -- show
+mutate 's/"LPP": [^,]*/"LPP": 1.7976931348623157e308/' huge.json
+check 1 "field LPP: '1.7976931348623157e308' is out of range of a real" -- import huge.json
+mutate 's/"AWL": -0.0,/"AWL": -0,/' negzero.json
+db=$(store negzero)
+check 0 "ID 1" change                           -- import negzero.json
+"$grevik" --db "$db" export >negzero-out.json
+expect "JSON -0 imports as a negative zero" same first.json negzero-out.json
+
+# ---- Hostile input: messages quote at most 80 bytes of it ----------------------------------------
+db=$limits
+long=$(head -c 100000 /dev/zero | tr '\0' L)
+# quiet STATUS FRAGMENT ARGS...: the status, the fragment, and a message of bounded size.
+quiet() {
+    local status="$1" fragment="$2" output code
+    shift 2
+    output=$("$grevik" --db "$db" "$@" 2>&1 </dev/null)
+    code=$?
+    expect "grevik $1 ... gives status $status, '${fragment:0:40}' and a short message" \
+        [ "$code" -eq "$status" -a "${#output}" -lt 400 -a -z "${output##*"$fragment"*}" ]
+}
+quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
+quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
+quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+printf '{"%s": 1}\n' "$long" >longkey.json
+quiet 1 "unknown field '${long:0:80}'... (cut, 100000 bytes in all)" import longkey.json
+printf '{"LPP": "%s\001"}\n' "$long" >control.json
+quiet 1 "last read: '\"${long:0:79}'... (cut, " import control.json
+
+# ---- Output that cannot be written fails; export --output replaces a file whole -----------------
+# unwritten STATUS FRAGMENT ARGS...: grevik's standard output goes nowhere it can write to.
+unwritten() {
+    local fragment="$1" output code
+    shift
+    output=$(eval '"$grevik" --db "$db" "$@"' "$redirect" 2>&1)
+    code=$?
+    expect "grevik $* $redirect fails, saying '$fragment'" \
+        [ "$code" -eq 1 -a -z "${output##*"$fragment"*}" ]
+}
+if [ -w /dev/full ]; then
+    redirect=">/dev/full"
+    for command in "export --json" "export --csv" show columns "text hex control.json" guid; do
+        unwritten "cannot write standard output: No space left on device" $command
+    done
+    check 1 "a character device, not a file to export to" -- export --output /dev/full
+else
+    echo "skipped: writing to a full device (this system has no /dev/full)"
+fi
+redirect=">&-"
+unwritten "cannot write standard output" show
+check 0 ""                                      -- export --csv --output exported.csv
+"$grevik" --db "$db" export --csv >stdout.csv
+expect "export --output writes what export prints" same stdout.csv exported.csv
+db=$empty
+check 1 "No basic data stored"                  -- export --output exported.csv
+expect "a failed export leaves the named file as it was" same stdout.csv exported.csv
+expect "export leaves no temporary file" [ -z "$(ls | grep '\.tmp$')" ]
+
+# ---- --db names a regular file or a missing one in an existing folder ---------------------------
+if [ "$engine" = sqlite ]; then
+    mkdir kinds
+    for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends in a separator" \
+        "kinds/missing/ship.db:in a folder that does not exist" "first.csv/ship.db:which is not a folder"; do
+        db="$work/${bad%%:*}"
+        check 1 "${bad#*:}"                         -- show
+        check 1 "${bad#*:}"                         -- set LPP=1
+    done
+    expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+    # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
+    if mkfifo kinds/fifo 2>/dev/null; then
+        db="$work/kinds/fifo"
+        as=(timeout 20)
+        check 1 "is a FIFO, not a database file"     -- show
+        check 1 "is a FIFO, not a database file"     -- export
+        check 1 "is a FIFO, not a database file"     -- set LPP=1
+        as=()
+    else
+        echo "skipped: the FIFO (mkfifo is not available here)"
+fi
+if [ -c /dev/null ]; then
+    for device in /dev/null /dev/full; do
+        db=$device
+        check 1 "is a character device, not a database file" -- show
+        check 1 "is a character device, not a database file" -- set LPP=1
+        expect "nothing made beside $device" [ ! -e "$device-journal" ]
+    done
+else
+    echo "skipped: the devices (this system has no /dev/null)"
+fi
+if perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
+    db="$work/kinds/socket"
+    check 1 "is a socket, not a database file"   -- set LPP=1
+else
+    echo "skipped: the socket (perl cannot make one here)"
+fi
+expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
+fi
 
 echo "grevik_cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

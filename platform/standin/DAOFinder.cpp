@@ -13,19 +13,14 @@ namespace {
 // Reads the rows of the keyed class and builds one object per row through the class's mapper.
 ResultMsg findObjects(const std::string& classKey, std::optional<int32_t> id,
                       std::vector<std::unique_ptr<DAO>>& found) {
-    DataStore::Factory factory = nullptr;
-    ResultMsg result = standin::resolveFactory(classKey, factory);
-    if (result.code != 0) return result;
-    std::unique_ptr<DAO> prototype(factory());
-    if (!prototype) return standin::failure("the factory of '" + classKey + "' made no object");
-    standin::MapperEntry entry;
-    result = standin::mapperOf(*prototype, entry);
+    standin::ClassTable table;
+    ResultMsg result = standin::classTable(classKey, table);
     if (result.code != 0) return result;
     std::vector<RowRecord> rows;
-    result = standin::readRows(entry.tableName, id, rows);
+    result = standin::readRows(table.entry.tableName, table.shape.get(), id, rows);
     if (result.code != 0) return result;
     for (RowRecord& row : rows) {
-        std::unique_ptr<DAO> object(entry.mapper->fromRecord(row));
+        std::unique_ptr<DAO> object(table.entry.mapper->fromRecord(row));
         if (object) found.push_back(std::move(object));
     }
     return result;

@@ -1,6 +1,7 @@
 // The PostgreSQL engine of the stand-in common data library: one libpq connection to one
-// database. Values always travel as binary parameters and results, so every double (NaN, the
-// infinities and the sign of zero included) comes back bit for bit.
+// database. Doubles travel as binary parameters and results, so every double (NaN, the
+// infinities and the sign of zero included) comes back bit for bit. Tables made by other programs
+// follow the rules of Engine.h, with names matched as PostgreSQL matches them (see resolve).
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <set>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Store.h"
@@ -48,24 +48,25 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-// Parameters of one statement, each in binary form.
+// Parameters of one statement: numbers in binary form, texts as texts of no declared type, so
+// that the server reads each as its target column's type does.
 class Params {
 public:
     void addInt4(int32_t value) { add(kInt4, std::bit_cast<uint32_t>(value)); }
     void addFloat8(double value) { add(kFloat8, std::bit_cast<uint64_t>(value)); }
-    void addText(const std::string& text) {
+    void addText(const std::string& text, Oid type = 0) {
         data_.push_back(text);
-        types_.push_back(kText);
+        types_.push_back(type);
+        formats_.push_back(0);
     }
     int count() const { return int(data_.size()); }
     const Oid* types() const { return types_.data(); }
+    const int* formats() const { return formats_.data(); }
     // Valid until the next add.
-    void arrays(std::vector<const char*>& values, std::vector<int>& lengths,
-                std::vector<int>& formats) const {
+    void arrays(std::vector<const char*>& values, std::vector<int>& lengths) const {
         for (const std::string& d : data_) {
-            values.push_back(d.data());
+            values.push_back(d.c_str());
             lengths.push_back(int(d.size()));
-            formats.push_back(1);
         }
     }
 
@@ -78,10 +79,12 @@ private:
         }
         data_.push_back(std::move(bytes));
         types_.push_back(type);
+        formats_.push_back(1);
     }
 
     std::vector<std::string> data_;
     std::vector<Oid> types_;
+    std::vector<int> formats_;
 };
 
 uint64_t bigEndian(const char* bytes, int length) {
@@ -117,10 +120,32 @@ int32_t typeCodeOf(Oid type) {
     return 0;
 }
 
-struct Column {
+std::string folded(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// A column of a stored table, as the catalog describes it.
+struct StoredColumn {
     std::string name;
-    Oid type;
+    Oid type = 0;
+    std::string declared;  // the type as SQL spells it
+    bool key = false;      // the table's primary key is this column alone
 };
+
+// The one of `names` that the name `wanted` means: the same name, else the one name that differs
+// from it only in ASCII case (an unquoted name in SQL folds to lower case, so a table made by
+// hand often spells the store's names so). -1 when none does; -2 when two could.
+int resolve(const std::vector<std::string>& names, const std::string& wanted) {
+    int found = -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == wanted) return int(i);
+        if (folded(names[i]) == folded(wanted)) found = found == -1 ? int(i) : -2;
+    }
+    return found;
+}
 
 class PostgresEngine final : public Engine {
 public:
@@ -205,71 +230,149 @@ public:
 
     ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        std::vector<Column> columns;
-        ResultMsg result = columnsOf(record.tableName, columns);
-        if (result.code == 0) result = prepareTable(record, columns);
-        if (result.code == 0) result = writeRow(record, id, insertOnly);
-        return result;
+        Table table;
+        ResultMsg result = inspect(record.tableName, table);
+        if (result.code != 0) return result;
+        if (table.name.empty()) {
+            std::string sql =
+                "CREATE TABLE " + quoted(record.tableName) + " (\"id\" integer PRIMARY KEY";
+            for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(record, i);
+            Result created;
+            result = run(sql + ")", nullptr, created, 0);
+            if (result.code != 0)
+                return prefixed(result, "cannot create table " + record.tableName);
+            result = inspect(record.tableName, table);
+            if (result.code != 0) return result;
+        }
+        // The stored column of each of the record's, added where the table lacks it.
+        std::vector<int> targets;
+        for (int i = 0; i < record.colCount; ++i) {
+            int at = resolve(table.names(), record.colName[i]);
+            if (at == -2) return ambiguous(table.name, record.colName[i]);
+            if (at == -1) {
+                Result added;
+                result =
+                    run("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + declared(record, i),
+                        nullptr, added, 0);
+                if (result.code != 0) {
+                    return prefixed(result, "cannot add column " + record.colName[i]);
+                }
+                table.columns.push_back({record.colName[i],
+                                         record.colType[i] == RowRecord::kInteger ? kInt4 : kFloat8,
+                                         "", false});
+                at = int(table.columns.size()) - 1;
+            }
+            targets.push_back(at);
+        }
+        return writeRow(record, table, targets, id, insertOnly);
     }
 
-    ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
-                       std::vector<RowRecord>& rows) override {
+    ResultMsg readRows(const std::string& tableName, const RowRecord* shape,
+                       std::optional<int32_t> id, std::vector<RowRecord>& rows,
+                       std::vector<DataStore::InexactCell>* inexact) override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        std::vector<Column> columns;
-        ResultMsg failed = columnsOf(table, columns);
+        Table table;
+        ResultMsg failed = inspect(tableName, table);
         if (failed.code != 0) return failed;
-        if (columns.empty()) return ok("found 0 rows");
-        columns.resize(std::min(columns.size(), size_t(RowRecord::kCapacity)));
-        std::string sql = "SELECT ";
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i) sql += ", ";
-            sql += quoted(columns[i].name);
-            if (!isNumberType(columns[i].type)) sql += "::text";
+        if (table.name.empty()) return ok("found 0 rows");
+        failed = checkIds(table);
+        if (failed.code != 0) return failed;
+
+        // Each stored column as the reader names it: the mapper's spelling where the mapper's
+        // name means it, its own spelling otherwise.
+        struct Selected {
+            const StoredColumn* stored;
+            std::string name;
+            int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
+        };
+        std::vector<Selected> selected;
+        for (const StoredColumn& column : table.columns) selected.push_back({&column, column.name});
+        selected[size_t(table.id)].name = "id";
+        for (int i = 0; shape != nullptr && i < shape->colCount; ++i) {
+            const int at = resolve(table.names(), shape->colName[i]);
+            if (at == -2) return ambiguous(table.name, shape->colName[i]);
+            if (at < 0 || at == table.id) continue;
+            selected[size_t(at)].name = shape->colName[i];
+            selected[size_t(at)].shapeType = shape->colType[i];
         }
-        sql += " FROM " + quoted(table);
+        if (selected.size() > size_t(RowRecord::kCapacity)) {
+            // Too many for a record: only what the mapper reads and writes back.
+            std::erase_if(selected,
+                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
+            if (selected.size() > size_t(RowRecord::kCapacity)) {
+                return failure("refused table " + table.name + ": its " +
+                               std::to_string(selected.size()) +
+                               " columns of the record do not fit the 80 of a row record");
+            }
+        }
+        std::string sql;
+        for (const Selected& column : selected) {
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quoted(column.stored->name);
+            if (!isNumberType(column.stored->type)) sql += "::text";
+        }
+        sql += " FROM " + quoted(table.name);
         Params params;
         if (id) {
-            sql += " WHERE \"id\" = $1";
+            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
-        sql += " ORDER BY \"id\"";
+        sql += " ORDER BY " + quoted(table.columns[size_t(table.id)].name);
         Result result;
         failed = run(sql, &params, result, 1);
-        if (failed.code != 0) return prefixed(failed, "cannot read " + table);
+        if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
         PGresult* r = result.get();
         for (int row = 0; row < PQntuples(r); ++row) {
             RowRecord& record = rows.emplace_back();
-            record.tableName = table;
+            record.tableName = tableName;
+            int32_t rowId = 0;
             int slot = 0;
-            for (int i = 0; i < int(columns.size()); ++i) {
+            for (int i = 0; i < int(selected.size()); ++i) {
                 if (PQgetisnull(r, row, i)) continue;
-                const Oid type = isNumberType(columns[i].type) ? columns[i].type : kText;
-                record.colName[slot] = columns[i].name;
-                record.colType[slot] = typeCodeOf(columns[i].type);
-                record.colValue[slot] =
-                    valueText(type, PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                const StoredColumn& column = *selected[size_t(i)].stored;
+                record.colName[slot] = selected[size_t(i)].name;
+                record.colType[slot] = typeCodeOf(column.type);
+                record.colValue[slot] = valueText(isNumberType(column.type) ? column.type : kText,
+                                                  PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                if (record.colName[slot] == "id") {
+                    std::from_chars(record.colValue[slot].data(),
+                                    record.colValue[slot].data() + record.colValue[slot].size(),
+                                    rowId);
+                }
                 ++slot;
             }
             record.colCount = slot;
+            if (inexact == nullptr) continue;
+            for (int i = 0; i < slot; ++i) {
+                const auto column = std::find_if(selected.begin(), selected.end(), [&](auto& c) {
+                    return c.name == record.colName[i];
+                });
+                if (column == selected.end() || column->shapeType == 0) continue;
+                std::string reason = inexactReason(column->shapeType, record.colValue[i]);
+                if (!reason.empty()) {
+                    inexact->push_back(
+                        {rowId, record.colName[i], record.colValue[i], std::move(reason)});
+                }
+            }
         }
         return ok("found " + std::to_string(rows.size()) + " rows");
     }
 
-    ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) override {
+    ResultMsg deleteRows(const std::string& tableName, std::optional<int32_t> id) override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        std::vector<Column> columns;
-        ResultMsg failed = columnsOf(table, columns);
+        Table table;
+        ResultMsg failed = inspect(tableName, table);
         if (failed.code != 0) return failed;
-        if (columns.empty()) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quoted(table);
+        if (table.name.empty()) return ok("deleted 0 rows");
+        std::string sql = "DELETE FROM " + quoted(table.name);
         Params params;
         if (id) {
-            sql += " WHERE \"id\" = $1";
+            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
         Result result;
         failed = run(sql, &params, result, 0);
-        if (failed.code != 0) return prefixed(failed, "cannot delete from " + table);
+        if (failed.code != 0) return prefixed(failed, "cannot delete from " + table.name);
         return ok(std::string("deleted ") + PQcmdTuples(result.get()) + " rows");
     }
 
@@ -307,10 +410,11 @@ private:
             sent = PQsendQuery(conn_, sql.c_str());
         } else {
             std::vector<const char*> values;
-            std::vector<int> lengths, formats;
-            params->arrays(values, lengths, formats);
-            sent = PQsendQueryParams(conn_, sql.c_str(), params->count(), params->types(),
-                                     values.data(), lengths.data(), formats.data(), resultFormat);
+            std::vector<int> lengths;
+            params->arrays(values, lengths);
+            sent =
+                PQsendQueryParams(conn_, sql.c_str(), params->count(), params->types(),
+                                  values.data(), lengths.data(), params->formats(), resultFormat);
         }
         if (!sent) return error("cannot send a statement");
         const auto deadline =
@@ -352,99 +456,120 @@ private:
         if (message.empty()) message = trimmed(PQerrorMessage(conn_));
         // Another writer held the store's lock for longer than the lock time-out.
         if (sqlstate == "55P03" || sqlstate == "40001" || sqlstate == "40P01") {
-            return ResultMsg{5, withoutSecrets("database is busy (" + message + ")", target_)};
+            return ResultMsg{DataStore::kBusy,
+                             withoutSecrets("database is busy (" + message + ")", target_)};
         }
         return failure(withoutSecrets(message, target_));
     }
 
-    // The columns of `table` in their order; none when there is no such table.
-    ResultMsg columnsOf(const std::string& table, std::vector<Column>& columns) {
+    // A stored table: its name as stored, its columns in order, and which of them is "id".
+    struct Table {
+        std::string name;  // empty when there is no such table
+        std::vector<StoredColumn> columns;
+        int id = -1;
+        std::vector<std::string> names() const {
+            std::vector<std::string> all;
+            for (const StoredColumn& column : columns) all.push_back(column.name);
+            return all;
+        }
+    };
+
+    static ResultMsg ambiguous(const std::string& table, const std::string& name) {
+        return failure("refused table " + table +
+                       ": more than one of its columns' names differ "
+                       "from '" +
+                       name + "' only in case, so which one it means is unclear");
+    }
+
+    static std::string declared(const RowRecord& record, int i) {
+        return quoted(record.colName[i]) +
+               (record.colType[i] == RowRecord::kInteger ? " integer" : " double precision");
+    }
+
+    // Finds the table that `wanted` names in the schema where tables are made, with its columns,
+    // and checks that its "id" is an integer primary key of its own.
+    ResultMsg inspect(const std::string& wanted, Table& table) {
         Params params;
-        params.addText(table);
+        params.addText(wanted, kText);
         Result result;
-        ResultMsg failed =
-            run("SELECT a.attname, a.atttypid::int4 FROM pg_catalog.pg_attribute a "
-                "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-                "WHERE c.oid = to_regclass(quote_ident($1)) AND c.relkind IN ('r', 'p') "
-                "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-                &params, result, 1);
+        ResultMsg failed = run(
+            "SELECT c.relname, a.attname, a.atttypid::int8, format_type(a.atttypid, a.atttypmod), "
+            "COALESCE((SELECT i.indkey::text = a.attnum::text FROM pg_catalog.pg_index i "
+            "WHERE i.indrelid = c.oid AND i.indisprimary), false) "
+            "FROM pg_catalog.pg_class c "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+            "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
+            "AND lower(c.relname) = lower($1) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY c.relname, a.attnum",
+            &params, result, 0);
         if (failed.code != 0) return prefixed(failed, "cannot read the schema");
-        for (int row = 0; row < PQntuples(result.get()); ++row) {
-            columns.push_back(Column{PQgetvalue(result.get(), row, 0),
-                                     Oid(bigEndian(PQgetvalue(result.get(), row, 1), 4))});
+        PGresult* r = result.get();
+        std::vector<std::string> tables;
+        for (int row = 0; row < PQntuples(r); ++row) {
+            if (tables.empty() || tables.back() != PQgetvalue(r, row, 0)) {
+                tables.emplace_back(PQgetvalue(r, row, 0));
+            }
+        }
+        const int at = resolve(tables, wanted);
+        if (at == -2) {
+            return failure("refused table " + wanted +
+                           ": more than one table's name differs from "
+                           "it only in case, so which one it means is unclear");
+        }
+        if (at == -1) return ok();
+        table.name = tables[size_t(at)];
+        for (int row = 0; row < PQntuples(r); ++row) {
+            if (table.name != PQgetvalue(r, row, 0)) continue;
+            table.columns.push_back({PQgetvalue(r, row, 1),
+                                     Oid(std::strtoul(PQgetvalue(r, row, 2), nullptr, 10)),
+                                     PQgetvalue(r, row, 3), PQgetvalue(r, row, 4)[0] == 't'});
+        }
+        table.id = resolve(table.names(), "id");
+        if (table.id == -2) return ambiguous(table.name, "id");
+        if (table.id == -1) return failure("refused table " + table.name + ": it has no id column");
+        const StoredColumn& id = table.columns[size_t(table.id)];
+        if (!id.key || typeCodeOf(id.type) != RowRecord::kInteger) {
+            return failure("refused table " + table.name +
+                           ": its id column is not an integer primary key (declared '" +
+                           id.declared + "'" + (id.key ? "" : ", not the primary key") +
+                           "), so its rows cannot be told apart by id");
         }
         return ok();
     }
 
-    // Makes the table, or widens it by the columns that it lacks.
-    ResultMsg prepareTable(const RowRecord& record, const std::vector<Column>& columns) {
-        auto declared = [&](int i) {
-            return quoted(record.colName[i]) +
-                   (record.colType[i] == RowRecord::kInteger ? " integer" : " double precision");
-        };
+    // Every id of `table` must be one that DAO::ID can hold and name.
+    ResultMsg checkIds(const Table& table) {
+        const std::string id = quoted(table.columns[size_t(table.id)].name);
         Result result;
-        if (columns.empty()) {
-            std::string sql =
-                "CREATE TABLE " + quoted(record.tableName) + " (\"id\" integer PRIMARY KEY";
-            for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(i);
-            sql += ")";
-            ResultMsg failed = run(sql, nullptr, result, 0);
-            return failed.code != 0 ? prefixed(failed, "cannot create table " + record.tableName)
-                                    : ok();
-        }
-        std::set<std::string> present;
-        for (const Column& column : columns) present.insert(column.name);
-        for (int i = 0; i < record.colCount; ++i) {
-            if (present.count(record.colName[i])) continue;
-            ResultMsg failed =
-                run("ALTER TABLE " + quoted(record.tableName) + " ADD COLUMN " + declared(i),
-                    nullptr, result, 0);
-            if (failed.code != 0) return prefixed(failed, "cannot add column " + record.colName[i]);
+        ResultMsg failed = run("SELECT " + id + " FROM " + quoted(table.name) + " WHERE " + id +
+                                   " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
+                               nullptr, result, 0);
+        if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
+        if (PQntuples(result.get()) == 1) {
+            return failure("refused table " + table.name + ": it holds a row with id " +
+                           PQgetvalue(result.get(), 0, 0) + ", outside 1 to 2147483647");
         }
         return ok();
     }
 
-    // Binds the value texts as numbers of their columns' kinds; a text that is no such number
-    // cannot be held by the typed column and is refused.
-    ResultMsg bindValues(const RowRecord& record, Params& params) {
-        for (int i = 0; i < record.colCount; ++i) {
-            const std::string& text = record.colValue[i];
-            const char* last = text.data() + text.size();
-            bool exact;
-            if (record.colType[i] == RowRecord::kInteger) {
-                int32_t value = 0;
-                auto [end, ec] = std::from_chars(text.data(), last, value);
-                exact = ec == std::errc() && end == last && !text.empty();
-                if (exact) params.addInt4(value);
-            } else {
-                double value = 0;
-                auto [end, ec] = std::from_chars(text.data(), last, value);
-                exact = ec == std::errc() && end == last && !text.empty();
-                if (exact) params.addFloat8(value);
-            }
-            if (!exact) {
-                return failure("cannot store row in " + record.tableName + ": the value '" +
-                               text.substr(0, 80) + "' of column " + record.colName[i] +
-                               " is not " +
-                               (record.colType[i] == RowRecord::kInteger ? "a 32-bit integer"
-                                                                         : "a real number"));
-            }
-        }
-        return ok();
-    }
-
-    ResultMsg writeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
-        const std::string table = quoted(record.tableName);
+    // Stores the record's values into the `targets` columns of `table`. A real bound for a double
+    // precision column travels in binary, so that its bits are kept; every other value travels as
+    // its text, which the server reads as its column's type does, or refuses.
+    ResultMsg writeRow(const RowRecord& record, const Table& table, const std::vector<int>& targets,
+                       int32_t& id, bool insertOnly) {
+        const std::string name = quoted(table.name);
+        const std::string idColumn = quoted(table.columns[size_t(table.id)].name);
         Result result;
         if (id <= 0) {
             // As SQLite does for an integer primary key: one more than the largest in use.
             ResultMsg failed =
-                run("SELECT COALESCE(max(\"id\"), 0)::int8 + 1 FROM " + table, nullptr, result, 0);
-            if (failed.code != 0)
-                return prefixed(failed, "cannot store row in " + record.tableName);
+                run("SELECT COALESCE(max(" + idColumn + "), 0)::int8 + 1 FROM " + name, nullptr,
+                    result, 0);
+            if (failed.code != 0) return prefixed(failed, "cannot store row in " + table.name);
             const long long next = std::atoll(PQgetvalue(result.get(), 0, 0));
             if (next > std::numeric_limits<int32_t>::max()) {
-                return failure("cannot store row in " + record.tableName +
+                return failure("cannot store row in " + table.name +
                                ": no identifier below 2^31 is free");
             }
             id = int32_t(next);
@@ -452,22 +577,31 @@ private:
         }
         Params params;
         params.addInt4(id);
-        if (ResultMsg bound = bindValues(record, params); bound.code != 0) return bound;
-        std::string columns = "\"id\"", values = "$1", updates;
+        std::string columns = idColumn, values = "$1", updates;
         for (int i = 0; i < record.colCount; ++i) {
-            const std::string name = quoted(record.colName[i]);
-            columns += ", " + name;
+            const StoredColumn& column = table.columns[size_t(targets[size_t(i)])];
+            const std::string& text = record.colValue[i];
+            double real = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+            if (record.colType[i] == RowRecord::kReal && column.type == kFloat8 &&
+                ec == std::errc() && end == text.data() + text.size() && !text.empty()) {
+                params.addFloat8(real);
+            } else {
+                params.addText(text);
+            }
+            const std::string stored = quoted(column.name);
+            columns += ", " + stored;
             values += ", $" + std::to_string(i + 2);
-            updates += (i ? ", " : "") + name + " = EXCLUDED." + name;
+            updates += (i ? ", " : "") + stored + " = EXCLUDED." + stored;
         }
-        std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+        std::string sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + values + ")";
         if (!insertOnly) {
-            sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
-                                   : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
+            // Only the mapper's columns change; the columns that others added keep their values.
+            sql += updates.empty() ? " ON CONFLICT (" + idColumn + ") DO NOTHING"
+                                   : " ON CONFLICT (" + idColumn + ") DO UPDATE SET " + updates;
         }
         ResultMsg failed = run(sql, &params, result, 0);
-        return failed.code != 0 ? prefixed(failed, "cannot store row in " + record.tableName)
-                                : ok();
+        return failed.code != 0 ? prefixed(failed, "cannot store row in " + table.name) : ok();
     }
 
     PGconn* conn_ = nullptr;

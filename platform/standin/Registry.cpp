@@ -107,6 +107,23 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
     return entry.error.empty() ? ok() : failure(entry.error);
 }
 
+ResultMsg classTable(const std::string& classKey, ClassTable& table) {
+    DataStore::Factory factory = nullptr;
+    ResultMsg result = resolveFactory(classKey, factory);
+    if (result.code != 0) return result;
+    std::unique_ptr<DAO> prototype(factory());
+    if (!prototype) return failure("the factory of '" + classKey + "' made no object");
+    result = mapperOf(*prototype, table.entry);
+    if (result.code != 0) return result;
+    // The columns the mapper writes for a new object are the ones a save writes back.
+    auto shape = std::make_unique<RowRecord>();
+    if (table.entry.mapper->toRecord(*shape, prototype.get()) == 0 && shape->colCount >= 0 &&
+        shape->colCount <= RowRecord::kCapacity) {
+        table.shape = std::move(shape);
+    }
+    return result;
+}
+
 }  // namespace QuellarSpace::standin
 
 namespace QuellarSpace {

@@ -43,8 +43,10 @@ private:
 };
 
 ResultMsg dbError(sqlite3* db, const std::string& what) {
-    return ResultMsg{sqlite3_extended_errcode(db) == 0 ? 1 : sqlite3_extended_errcode(db),
-                     what + ": " + sqlite3_errmsg(db)};
+    int code = sqlite3_extended_errcode(db);
+    // Every kind of "another connection holds the lock" is one code to callers.
+    if ((code & 0xff) == SQLITE_BUSY) code = DataStore::kBusy;
+    return ResultMsg{code == 0 ? 1 : code, what + ": " + sqlite3_errmsg(db)};
 }
 
 // Runs one statement that returns no rows.
@@ -143,31 +145,89 @@ public:
         return writeRow(record, id, insertOnly);
     }
 
-    ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
-                       std::vector<RowRecord>& rows) override {
+    ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
+                       std::vector<RowRecord>& rows,
+                       std::vector<DataStore::InexactCell>* inexact) override {
+        std::vector<StoredColumn> stored;
         bool exists = false;
-        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        ResultMsg result = inspectTable(table, stored, exists);
+        if (result.code != 0) return result;
         if (!exists) return ok("found 0 rows");
-        std::string sql = "SELECT * FROM " + quoted(table);
+        result = checkIds(table);
+        if (result.code != 0) return result;
+
+        // Each stored column as the reader names it: the mapper's spelling where SQLite would
+        // take the mapper's name for it, its own spelling otherwise.
+        struct Selected {
+            std::string stored;
+            std::string name;
+            int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
+        };
+        std::vector<Selected> selected;
+        for (const StoredColumn& column : stored) {
+            Selected s{column.name, column.name, 0};
+            if (folded(column.name) == "id") {
+                s.name = "id";
+            } else if (shape != nullptr) {
+                for (int i = 0; i < shape->colCount; ++i) {
+                    if (folded(shape->colName[i]) == folded(column.name)) {
+                        s.name = shape->colName[i];
+                        s.shapeType = shape->colType[i];
+                        break;
+                    }
+                }
+            }
+            selected.push_back(std::move(s));
+        }
+        if (selected.size() > size_t(RowRecord::kCapacity)) {
+            // Too many for a record: only what the mapper reads and writes back.
+            std::erase_if(selected,
+                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
+            if (selected.size() > size_t(RowRecord::kCapacity)) {
+                return failure("refused table " + table + ": its " +
+                               std::to_string(selected.size()) +
+                               " columns of the record do not fit the 80 of a row record");
+            }
+        }
+        std::string sql;
+        for (const Selected& column : selected) {
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quoted(column.stored);
+        }
+        sql += " FROM " + quoted(table);
         if (id) sql += " WHERE \"id\" = ?1";
         sql += " ORDER BY \"id\"";
         Statement s(db_, sql);
         if (!s.prepared()) return dbError(db_, "cannot read " + table);
         if (id) sqlite3_bind_int(s.get(), 1, *id);
-        const int columns = std::min(sqlite3_column_count(s.get()), RowRecord::kCapacity);
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             RowRecord& record = rows.emplace_back();
             record.tableName = table;
+            int32_t rowId = 0;
             int slot = 0;
-            for (int i = 0; i < columns; ++i) {
-                if (sqlite3_column_type(s.get(), i) == SQLITE_NULL) continue;
-                record.colName[slot] = sqlite3_column_name(s.get(), i);
-                record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), i));
-                record.colValue[slot] = valueText(s.get(), i);
+            for (size_t i = 0; i < selected.size(); ++i) {
+                const int column = int(i);
+                if (sqlite3_column_type(s.get(), column) == SQLITE_NULL) continue;
+                record.colName[slot] = selected[i].name;
+                record.colType[slot] = typeCodeOf(sqlite3_column_decltype(s.get(), column));
+                record.colValue[slot] = valueText(s.get(), column);
+                if (selected[i].name == "id") rowId = sqlite3_column_int(s.get(), column);
                 ++slot;
             }
             record.colCount = slot;
+            if (inexact == nullptr) continue;
+            for (int i = 0; i < slot; ++i) {
+                const auto column = std::find_if(selected.begin(), selected.end(), [&](auto& c) {
+                    return c.name == record.colName[i];
+                });
+                if (column == selected.end() || column->shapeType == 0) continue;
+                std::string reason = inexactReason(column->shapeType, record.colValue[i]);
+                if (!reason.empty()) {
+                    inexact->push_back(
+                        {rowId, record.colName[i], record.colValue[i], std::move(reason)});
+                }
+            }
         }
         if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
         return ok("found " + std::to_string(rows.size()) + " rows");
@@ -189,6 +249,69 @@ public:
     }
 
 private:
+    struct StoredColumn {
+        std::string name;
+        std::string type;
+        int pk = 0;
+    };
+
+    // The columns of `table`, when it exists, after checking that its "id" is the integer primary
+    // key that names each row (the rowid alias: declared INTEGER PRIMARY KEY in a rowid table;
+    // any other primary key has an index of its own, which pragma index_list shows as "pk").
+    ResultMsg inspectTable(const std::string& table, std::vector<StoredColumn>& columns,
+                           bool& exists) {
+        if (!tableExists(db_, table, exists)) return dbError(db_, "cannot read the schema");
+        if (!exists) return ok();
+        {
+            Statement s(db_, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            if (!s.prepared()) return dbError(db_, "cannot read the schema");
+            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                auto text = [&](int i) {
+                    const auto* t = sqlite3_column_text(s.get(), i);
+                    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+                };
+                columns.push_back({text(0), text(1), sqlite3_column_int(s.get(), 2)});
+            }
+        }
+        const auto id = std::find_if(columns.begin(), columns.end(),
+                                     [](const StoredColumn& c) { return folded(c.name) == "id"; });
+        if (id == columns.end()) return failure("refused table " + table + ": it has no id column");
+        const bool onlyKey = std::count_if(columns.begin(), columns.end(),
+                                           [](const StoredColumn& c) { return c.pk != 0; }) == 1;
+        bool ownIndex = true;
+        {
+            Statement s(db_, "SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'");
+            if (!s.prepared()) return dbError(db_, "cannot read the schema");
+            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(s.get()) != SQLITE_ROW) return dbError(db_, "cannot read the schema");
+            ownIndex = sqlite3_column_int(s.get(), 0) != 0;
+        }
+        if (id->pk != 1 || !onlyKey || folded(id->type) != "integer" || ownIndex) {
+            return failure("refused table " + table +
+                           ": its id column is not an INTEGER PRIMARY "
+                           "KEY (declared '" +
+                           id->type + "'" + (id->pk ? "" : ", not a primary key") +
+                           "), so its rows cannot be told apart by id");
+        }
+        return ok();
+    }
+
+    // Every id of `table` must be one that DAO::ID can hold and name.
+    ResultMsg checkIds(const std::string& table) {
+        Statement s(db_, "SELECT \"id\" FROM " + quoted(table) +
+                             " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
+        if (!s.prepared()) return dbError(db_, "cannot read " + table);
+        const int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) {
+            return failure("refused table " + table + ": it holds a row with id " +
+                           std::to_string(sqlite3_column_int64(s.get(), 0)) +
+                           ", outside 1 to 2147483647");
+        }
+        if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
+        return ok();
+    }
+
     // Makes the table, or widens it by the columns that it lacks.
     ResultMsg prepareTable(const RowRecord& record) {
         const std::string table = quoted(record.tableName);
@@ -196,10 +319,10 @@ private:
             return quoted(record.colName[i]) +
                    (record.colType[i] == RowRecord::kInteger ? " INTEGER" : " REAL");
         };
+        std::vector<StoredColumn> stored;
         bool exists = false;
-        if (!tableExists(db_, record.tableName, exists)) {
-            return dbError(db_, "cannot read the schema");
-        }
+        ResultMsg inspected = inspectTable(record.tableName, stored, exists);
+        if (inspected.code != 0) return inspected;
         if (!exists) {
             std::string sql = "CREATE TABLE " + table + " (\"id\" INTEGER PRIMARY KEY";
             for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(i);
@@ -208,15 +331,7 @@ private:
             return ok();
         }
         std::set<std::string> present;
-        {
-            Statement s(db_, "SELECT lower(name) FROM pragma_table_info(?1)");
-            if (!s.prepared()) return dbError(db_, "cannot read the schema");
-            sqlite3_bind_text(s.get(), 1, record.tableName.data(), int(record.tableName.size()),
-                              SQLITE_TRANSIENT);
-            while (sqlite3_step(s.get()) == SQLITE_ROW) {
-                present.insert(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
-            }
-        }
+        for (const StoredColumn& column : stored) present.insert(folded(column.name));
         for (int i = 0; i < record.colCount; ++i) {
             // SQLite compares identifiers without regard to ASCII case.
             if (present.count(folded(record.colName[i]))) continue;
@@ -238,9 +353,18 @@ private:
             values += '?';
             values += std::to_string(i + 2);
         }
-        std::string sql = (newRow || insertOnly) ? "INSERT INTO " : "INSERT OR REPLACE INTO ";
-        sql += quoted(record.tableName);
+        std::string sql = "INSERT INTO " + quoted(record.tableName);
         sql += columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")";
+        if (!newRow && !insertOnly) {
+            // Only the mapper's columns change; the columns that others added keep their values.
+            std::string updates;
+            for (int i = 0; i < record.colCount; ++i) {
+                updates += updates.empty() ? "" : ", ";
+                updates += quoted(record.colName[i]) + " = excluded." + quoted(record.colName[i]);
+            }
+            sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
+                                   : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
+        }
         Statement s(db_, sql);
         if (!s.prepared()) return dbError(db_, "cannot store row in " + record.tableName);
         if (!newRow) sqlite3_bind_int(s.get(), 1, id);
@@ -281,8 +405,15 @@ std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& res
     // Reading the schema proves that the file is a database before any data operation runs.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
-        result = ResultMsg{sqlite3_extended_errcode(db),
-                           "cannot open data store '" + path + "': " + sqlite3_errmsg(db)};
+        result = dbError(db, "cannot open data store '" + path + "'");
+        static_assert(DataStore::kNeedsRecovery == SQLITE_READONLY_ROLLBACK);
+        if (result.code == SQLITE_READONLY_ROLLBACK) {
+            // A hot journal: a writer stopped mid-transaction, and only a connection that may
+            // write can roll its changes back.
+            result.message = "cannot open data store '" + path +
+                             "' read-only: a writer stopped in the middle of a change, which only "
+                             "opening it for writing can undo";
+        }
         sqlite3_close_v2(db);
         return nullptr;
     }

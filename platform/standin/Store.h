@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,10 +41,18 @@ std::string withoutSecrets(std::string message, const std::string& target);
 // With `insertOnly`, an existing row with that identifier is an error instead of being replaced.
 ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly);
 // Reads the rows of `table` in ascending id, or the row with `id` only; a missing table has none.
-ResultMsg readRows(const std::string& table, std::optional<int32_t> id,
-                   std::vector<RowRecord>& rows);
+// `shape` and `inexact` as for Engine::readRows.
+ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
+                   std::vector<RowRecord>& rows,
+                   std::vector<DataStore::InexactCell>* inexact = nullptr);
 // Deletes the row with `id`, or every row when `id` is empty.
 ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id);
+
+// Why a record cannot hold the stored value `text` of a column of type `typeCode` exactly, or
+// empty when it can: an integer column holds a whole decimal number from -2^31 to 2^31-1; a real
+// column a decimal number (or the infinities and NaN the store writes as text) within the range
+// of a double, an integer among them only when a double holds it exactly.
+std::string inexactReason(int32_t typeCode, const std::string& text);
 
 // ---- Registry of data classes ----
 
@@ -61,5 +70,12 @@ struct MapperEntry {
 };
 // The mapper of `object`'s class, obtained once from its createMapper and kept for the process.
 ResultMsg mapperOf(DAO& object, MapperEntry& entry);
+
+// The mapper, table and column shape (see Engine::readRows) of the class named by `classKey`.
+struct ClassTable {
+    MapperEntry entry;
+    std::unique_ptr<RowRecord> shape;  // null when the mapper fills no record from a new object
+};
+ResultMsg classTable(const std::string& classKey, ClassTable& table);
 
 }  // namespace QuellarSpace::standin

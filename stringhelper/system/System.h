@@ -1,8 +1,11 @@
 // The operating-system services under StringHelper's code-page, time, identifier and path
-// functions. SystemPosix.cpp and SystemWin32.cpp implement it; the build compiles the one that
-// fits the platform, and no other file of the library includes system headers.
+// functions, and the C library's real-number parser in the classic locale, which the row mapping
+// reads its value texts with. SystemPosix.cpp and SystemWin32.cpp implement it; the build
+// compiles the one that fits the platform, and no other file of the library includes system
+// headers.
 //
-// Internal to the library. Every function keeps no state and may be called from any thread.
+// Internal to the library. No function keeps state from one call to the next (classicStrtod makes
+// its locale object once, for the whole process), and every one may be called from any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // POSIX side of the system layer. This system has no multibyte code page of its own, so code
 // page 936 stands in, converted with the Windows API's own tables (Cp936Table.inc) and its rules
-// for malformed input, so that a text converts exactly as it does on Windows.
+// for malformed input, so that a text converts as it does on Windows, but for the two cases that
+// System.h names, where the Windows converter loses text.
 #include <sys/random.h>
 #include <sys/stat.h>
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
+#include "Quote.h"
 #include "stringhelper/StringHelper.h"
 
 namespace grevik {
@@ -67,15 +69,6 @@ bool looksInteger(std::string_view text) {
     return i < text.size() && std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), isDigit);
 }
 
-std::string quoted(std::string_view text) {
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '\'';
-    result += text;
-    result += '\'';
-    return result;
-}
-
 }  // namespace
 
 const BasicDataColumn* findColumn(std::string_view name) {
@@ -86,10 +79,17 @@ const BasicDataColumn* findColumn(std::string_view name) {
 }
 
 std::string unknownField(std::string_view name) {
+    // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
+    const size_t limit = std::max<size_t>(1, name.size() / 3);
     std::string_view best;
     size_t bestDistance = std::numeric_limits<size_t>::max();
     for (const BasicDataColumn& column : kBasicDataColumns) {
         for (std::string_view candidate : {memberName(column), column.name}) {
+            // The lengths alone bound the distance from below; a name far longer than every field
+            // name is never compared, which keeps the work small for hostile input.
+            const size_t gap = name.size() > candidate.size() ? name.size() - candidate.size()
+                                                              : candidate.size() - name.size();
+            if (gap > limit) continue;
             const size_t d = distance(name, candidate);
             if (d < bestDistance) {
                 bestDistance = d;
@@ -98,8 +98,7 @@ std::string unknownField(std::string_view name) {
         }
     }
     std::string message = "unknown field " + quoted(name);
-    // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
-    if (bestDistance <= std::max<size_t>(1, name.size() / 3)) {
+    if (bestDistance <= limit) {
         message += "; did you mean " + quoted(best) + "?";
     } else {
         message += " (grevik columns lists the fields)";
@@ -148,10 +147,14 @@ void Changes::add(std::string_view name, std::string_view text) {
     } else {
         if (!looksReal(text)) throw InputError(what + " is not a number");
         double parsed = 0;
-        if (std::from_chars(first, last, parsed).ec != std::errc()) {
+        const double real = StringHelper::stringTodouble(std::string(text));
+        // The store keeps the 15-digit text, which for the largest reals rounds up past the
+        // largest finite value and would read back as infinity.
+        if (std::from_chars(first, last, parsed).ec != std::errc() ||
+            !std::isfinite(StringHelper::stringTodouble(StringHelper::doubleTostring(real)))) {
             throw InputError(what + " is out of range of a real");
         }
-        value.real = StringHelper::stringTodouble(std::string(text));
+        value.real = real;
     }
     value.givenAs = std::string(name);
 }

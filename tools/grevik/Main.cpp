@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Check.h"
 #include "Fields.h"
+#include "Output.h"
+#include "Quote.h"
 #include "RecordText.h"
+#include "StorePath.h"
 #include "Text.h"
 #include "platform/DataStore.h"
 #include "stringhelper/StringHelper.h"
@@ -88,8 +92,12 @@ std::string readOnlyConnection(const std::string& target) {
 // Reading never creates or writes the store: a file must exist and is opened read-only, and the
 // server's database is used in read-only transactions.
 void openStore(const std::string& path, Access access, bool readOnly) {
-    const bool ro = readOnly || access == Access::read;
     const bool server = DataStore::isServer(path);
+    if (const std::string refused = server ? "" : grevik::refusedStorePath(path);
+        !refused.empty()) {
+        throw Failure(kFailed, refused);
+    }
+    const bool ro = readOnly || access == Access::read;
     std::error_code ignored;
     if (!server && ro && !std::filesystem::exists(path, ignored)) {
         throw Failure(kFailed,
@@ -194,10 +202,15 @@ void filterText(const std::string& file, TextMode mode) {
         in = &stream;
     }
     HeldBack held;
+    // A stream of any length stops at the first write that fails, not at the end of its input.
+    held.out().exceptions(std::ios::badbit);
     try {
         grevik::convertText(*in, held.out(), mode);
     } catch (const InputError& error) {
         throw Failure(kFailed, source + ": " + error.what());
+    } catch (const std::ios_base::failure&) {
+        throw Failure(kFailed,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
     }
     if (in->bad()) throw Failure(kFailed, "cannot read " + source);
     held.out().flush();
@@ -230,11 +243,14 @@ int run(int argc, char** argv) {
     set->add_option("NAME=VALUE", assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
         ->required();
+    bool quiet = false;
+    set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
     std::string importFile;
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+    import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -242,6 +258,19 @@ int run(int argc, char** argv) {
     bool exportCsvFlag = false;
     CLI::Option* jsonOption = exportCmd->add_flag("--json", exportJsonFlag, "As JSON (default)");
     exportCmd->add_flag("--csv", exportCsvFlag, "As a CSV header and line")->excludes(jsonOption);
+    std::string exportFile;
+    exportCmd->add_option("--output", exportFile,
+                          "Write to FILE instead of standard output; FILE is replaced only once "
+                          "the whole export is written");
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Warn about stored particulars that no real hull has (1825 typed for 182.5)");
+    bool checkJson = false;
+    check->add_flag("--json", checkJson,
+                    "The warnings and skipped relations as a JSON array of objects");
+    check->footer(
+        "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
+        "record;\n2 usage error.");
 
     CLI::App* columns = app.add_subcommand("columns", "List the members, columns and types");
 
@@ -308,7 +337,7 @@ int run(int argc, char** argv) {
         for (const std::string& assignment : assignments) {
             const size_t equals = assignment.find('=');
             if (equals == std::string::npos) {
-                throw Failure(kUsage, "expected NAME=VALUE, got '" + assignment + "'");
+                throw Failure(kUsage, "expected NAME=VALUE, got " + grevik::quoted(assignment));
             }
             try {
                 changes.add(std::string_view(assignment).substr(0, equals),
@@ -322,6 +351,7 @@ int run(int argc, char** argv) {
         if (!record) record = std::make_unique<BasicDataDAO>();
         changes.applyTo(*record);
         store(*record, path);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
         Changes changes;
@@ -335,10 +365,23 @@ int run(int argc, char** argv) {
         BasicDataDAO record;
         changes.applyTo(record);
         store(record, path);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(record));
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
         const auto record = storedRecord(path);
-        std::cout << (exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record));
+        const std::string text =
+            exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record);
+        if (exportFile.empty()) {
+            std::cout << text;
+        } else if (const std::string error = grevik::replaceFile(exportFile, text);
+                   !error.empty()) {
+            throw Failure(kFailed, error);
+        }
+    } else if (check->parsed()) {
+        openStore(path, Access::read, options.readOnly);
+        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(path));
+        std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
+        return verdict.warnings.empty() ? 0 : kFailed;
     } else if (columns->parsed()) {
         std::cout << grevik::columnTable();
     } else if (text->parsed()) {
@@ -377,6 +420,10 @@ int main(int argc, char** argv) {
         status = kFailed;
     }
     DataStore::close();
-    std::cout.flush();
+    // A full disk or a closed standard output must not pass for success.
+    if (const std::string error = grevik::finishStandardOutput(); !error.empty()) {
+        std::cerr << "grevik: " << error << "\n";
+        if (status == 0) status = kFailed;
+    }
     return status;
 }

@@ -1,8 +1,11 @@
 #include "RecordText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "Quote.h"
 
 namespace grevik {
 
@@ -39,17 +42,45 @@ std::string jsonValue(const std::string& text) {
     return finite ? text : "\"" + text + "\"";
 }
 
+// The texts of the numbers of a JSON document, in document order. The reader hands integers over
+// as values only, and "-0" would lose its sign there. Outside strings, a number is the only token
+// that starts with "-" or a digit, so a walk that skips strings finds exactly the reader's numbers.
+std::vector<std::string_view> numberTexts(std::string_view json) {
+    std::vector<std::string_view> texts;
+    size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c == '"') {
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\') ++i;
+            }
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const size_t end = json.find_first_not_of("+-.0123456789eE", i);
+            texts.push_back(json.substr(i, end == json.npos ? json.npos : end - i));
+            i = end == json.npos ? json.size() : end;
+        } else {
+            ++i;
+        }
+    }
+    return texts;
+}
+
 // Collects the members of one flat JSON object, keeping each number's own text so that the
 // integer and range checks see what was written ("1.0" is a real, even though it is whole).
 class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit ObjectReader(Changes& changes) : changes_(changes) {}
+    ObjectReader(Changes& changes, std::string_view json)
+        : changes_(changes), numbers_(numberTexts(json)) {}
 
     bool null() override { return value("null"); }
     bool boolean(bool) override { return value("a boolean"); }
-    bool number_integer(number_integer_t v) override { return number(std::to_string(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return number(std::to_string(v)); }
-    bool number_float(number_float_t, const string_t& text) override { return number(text); }
+    bool number_integer(number_integer_t v) override { return number(integerText(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return number(integerText(v)); }
+    bool number_float(number_float_t, const string_t& text) override {
+        ++next_;
+        return number(text);
+    }
     bool string(string_t&) override { return value("a string"); }
     bool binary(binary_t&) override { return value("binary data"); }
     bool start_object(std::size_t) override {
@@ -77,10 +108,33 @@ public:
             message.starts_with("[") && tag != message.npos) {
             message.erase(0, tag + 2);
         }
+        // The reader quotes the token it stopped at, which may be any size.
+        constexpr std::string_view kLastRead = "; last read: '";
+        if (const size_t at = message.find(kLastRead);
+            at != message.npos && message.ends_with('\'')) {
+            const size_t token = at + kLastRead.size();
+            message = message.substr(0, token - 1) +
+                      quoted(std::string_view(message).substr(token, message.size() - 1 - token));
+        }
         throw InputError("JSON: " + message);
     }
 
 private:
+    // The integer's own text, which keeps the sign of "-0"; the value's decimal text should the
+    // walk and the reader ever disagree.
+    template <typename Integer>
+    std::string integerText(Integer v) {
+        if (next_ < numbers_.size()) {
+            const std::string_view text = numbers_[next_++];
+            Integer parsed = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+            if (ec == std::errc() && end == text.data() + text.size() && parsed == v) {
+                return std::string(text);
+            }
+        }
+        return std::to_string(v);
+    }
+
     bool number(const std::string& text) {
         if (depth_ != 1) throw InputError("JSON: expected an object of member names and values");
         changes_.add(key_, text);
@@ -88,10 +142,12 @@ private:
     }
     bool value(const std::string& what) {
         if (depth_ == 0) throw InputError("JSON: expected an object of member names and values");
-        throw InputError("JSON: field " + key_ + " holds " + what + ", not a number");
+        throw InputError("JSON: field " + excerpt(key_) + " holds " + what + ", not a number");
     }
 
     Changes& changes_;
+    std::vector<std::string_view> numbers_;
+    size_t next_ = 0;
     std::string key_;
     int depth_ = 0;
 };
@@ -186,7 +242,7 @@ Changes importRecord(std::string_view content) {
     const size_t first = content.find_first_not_of(" \t\r\n");
     if (first == content.npos) throw InputError("the input is empty");
     if (content[first] == '{' || content[first] == '[') {
-        ObjectReader reader(changes);
+        ObjectReader reader(changes, content);
         nlohmann::json::sax_parse(content, &reader);
     } else {
         importCsv(content, changes);
