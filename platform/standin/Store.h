@@ -54,6 +54,24 @@ ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id);
 // of a double, an integer among them only when a double holds it exactly.
 std::string inexactReason(int32_t typeCode, const std::string& text);
 
+// Appends to `inexact` each cell of `record`, the row `id`, that the record cannot hold exactly.
+// `columns` are the columns read, each with its `name` in the record and its `shapeType`: the
+// mapper's type code, 0 for a column the mapper does not write.
+template <typename Columns>
+void appendInexact(const RowRecord& record, int32_t id, const Columns& columns,
+                   std::vector<DataStore::InexactCell>& inexact) {
+    for (int i = 0; i < record.colCount; ++i) {
+        for (const auto& column : columns) {
+            if (column.name != record.colName[i] || column.shapeType == 0) continue;
+            std::string reason = inexactReason(column.shapeType, record.colValue[i]);
+            if (!reason.empty()) {
+                inexact.push_back({id, record.colName[i], record.colValue[i], std::move(reason)});
+            }
+            break;
+        }
+    }
+}
+
 // ---- Registry of data classes ----
 
 // The class key of an object: the unqualified name of its dynamic class.
