@@ -91,8 +91,10 @@ public:
     //
     // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE), waiting up to
     // the busy timeout for other writers; result() says why when it could not. The transaction
-    // ends with commit() or rollback(), or is rolled back by the destructor. A data operation
-    // that fails inside it spoils it: commit() then rolls everything back and says so.
+    // ends with commit() or rollback(), or is rolled back by the destructor. A save or delete
+    // that fails inside it spoils it: commit() then rolls everything back and says so. A save
+    // inside it writes a newly assigned ID into its object at once; after a rollback that ID
+    // names no stored row.
     //
     // Threads: a transaction belongs to the thread that opened it, which must also end it. Data
     // operations of that thread join it; those of other threads wait until it ends, so keep it

@@ -6,9 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "${GREVIK_JOBS:-$(nproc)}" --target grevik >/dev/null
 db=build/basicdata.db
+source scripts/build-flags.sh
+echo "main-job: building the library and the grevik tool in build/"
+cmake -S . -B build "${build_flags[@]}" >/dev/null
+cmake --build build -j "${GREVIK_JOBS:-$(nproc)}" --target grevik
+echo "main-job: the grevik session, on $db"
 rm -f "$db"
 grevik() {
     echo "\$ grevik $*"

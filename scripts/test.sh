@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite.
-#   scripts/test.sh               release build with warnings as errors, in build/
+#   scripts/test.sh               optimised build with debug information (RelWithDebInfo) and
+#                                 warnings as errors, in build/, as the main job builds it
 #   scripts/test.sh --sanitize    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
 # GREVIK_JOBS sets how many jobs build and test at once (default: every core).
@@ -10,7 +11,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_POSTGRESQL=ON)
+source scripts/build-flags.sh
+flags=("${build_flags[@]}")
 select=()
 case "${1:-}" in
     --sanitize)

@@ -129,9 +129,14 @@ check 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPQ=1
 check 2 "is not a number"                       -- set LPP=12.5 Zf=abc
 
 # ---- Usage, help and version ------------------------------------------------------------------
-check 2 "A subcommand is required"              --
+check 2 "grevik: no command; name one of show, set" --
+check 2 "grevik: unknown command 'shwo'; did you mean 'show'?" -- shwo
+check 2 "unknown command 'frob'; the commands are show, set" -- frob
+check 2 "unknown command 'hxe' after 'text'; did you mean 'hex'?" -- text hxe
+check 2 "unknown command 'foo' after 'text'; the commands are to-utf8, to-gbk, hex and unhex" \
+                                                -- text foo
 check 2 "frob"                                  -- show frob
-check 2 "--nonsense"                            -- show --nonsense
+check 2 "grevik: The following argument was not expected: --nonsense" -- show --nonsense
 check 2 "excludes"                              -- export --json --csv
 check 2 "expected NAME=VALUE, got 'LPP'"        -- set LPP
 check 2 "NAME=VALUE is required"                -- set
@@ -139,6 +144,10 @@ check 2 "FILE is required"                      -- import
 check 0 're:^grevik [0-9]+\.[0-9]+\.[0-9]+$'    -- --version
 for command in "" show set import export columns text guid now date path-type; do
     check 0 "2 usage error"                     -- $command --help
+done
+for command in show set import export check; do
+    check 0 "re:--db FILE +The SQLite database file" -- $command --help
+    check 0 "--read-only"                       -- $command --help
 done
 check 0 "re:^FreeboardType +CFreeboardType_1 +integer$" -- columns
 check 0 "re:^Zf +CZf_49 +real$"                 -- columns
@@ -232,6 +241,32 @@ done
 input=malformed.json
 check 1 "standard input: JSON: parse error"     -- import -
 input=/dev/null
+
+# What other programs write: a byte-order mark, RFC 4180 quoting with CRLF, the listing of show
+# --json, an ID column. Each must store the same record as the export it came from.
+printf '\xef\xbb\xbf' | cat - first.json >bom.json
+printf '\xef\xbb\xbf' | cat - first.csv >bom.csv
+sed -E 's/[^,]+/"&"/g; s/$/\r/' first.csv >quoted.csv
+"$grevik" --db "$db" show --json >listing.json
+sed -E '1s/^/ID,/; 2s/^/7,/' first.csv >id.csv
+for file in bom.json bom.csv quoted.csv listing.json id.csv; do
+    db=$(store "from-${file/./-}")
+    check 0 "ID 1" change                       -- import $file
+    "$grevik" --db "$db" export >again.json
+    expect "$file imports as its export" same first.json again.json
+done
+db=$ship
+sed -E '1s/"LPP"/"LP""P"/' quoted.csv >doubled.csv
+sed -E '2s/^"[^"]*"/"1,5"/' quoted.csv >comma.csv
+sed '1s/,/;/g; 2s/,/;/g' first.csv >semicolon.csv
+printf 'LPP,"AWL\n1,2\n' >unclosed.csv
+printf '"LPP"x,AWL\n1,2\n' >afterquote.csv
+for bad in 'doubled.csv:unknown field '"'"'LP"P'"'" "comma.csv:field AWL: '1,5' is not a number" \
+    "semicolon.csv:cells are separated by commas, not by ';'" \
+    "unclosed.csv:line 1: a quoted cell has no closing quote" \
+    "afterquote.csv:line 1: text after the closing quote of a cell"; do
+    check 1 "${bad#*:}"                         -- import "${bad%%:*}"
+done
 # Into a store that holds a record, import replaces it.
 check 0 "ID 1" change                           -- import first.csv
 expect "import keeps one record" [ "$(records)" = 1 ]
@@ -270,22 +305,39 @@ check 1 "$readonly_message"                     -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 if [ "$engine" = sqlite ]; then
     # File modes stop only users other than root: the write-protected file is tried by another user.
+    # That user may not reach the build folder (a clone in a private folder), so it runs a copy of
+    # the tool and of the libraries that it loads from outside the system's folders.
     chmod a-w "$db"
+    built="$grevik"
+    skip=""
     if [ "$(id -u)" -ne 0 ]; then
         as=()
     elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
         chmod a+rx "$work"
-        as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        mkdir "$work/other-user"
+        cp "$grevik" "$work/other-user/"
+        ldd "$grevik" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | grep -Ev '^/(usr/)?lib' |
+            xargs -r cp -t "$work/other-user/"
+        chmod -R a+rX "$work/other-user"
+        as=(setpriv --reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH="$work/other-user")
+        grevik="$work/other-user/grevik"
+        "${as[@]}" "$grevik" --version >/dev/null 2>&1 ||
+            skip="user nobody cannot run a copy of the tool in $work (is a folder above it private?)"
     else
-        as=(skip)
+        skip="no way to run as another user"
     fi
-    if [ "${as[0]:-}" != skip ]; then
+    if [ -z "$skip" ]; then
         check 1 "attempt to write a readonly database" -- set LPP=5
-        check 0 "re:^LPP +CLPP_1 +real +0\.1$"  -- show
+        check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
+        # A file that may be written, in a folder that may not: SQLite cannot make its journal.
+        chmod a+w "$db"
+        check 1 "the folder '$work' cannot be written, and SQLite needs to make its journal" \
+                                                    -- set LPP=5
     else
-        echo "skipped: the write-protected file (no way to run as another user)"
+        echo "skipped: the write-protected file ($skip)"
     fi
     as=()
+    grevik="$built"
     chmod u+w "$db"
 else
     # The URI form names the same database.
@@ -320,6 +372,9 @@ mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
              [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
+expect "an empty GREVIK_DB is a usage error, not another store" \
+    bash -c "GREVIK_DB= '$grevik' set LPP=1 2>&1 | grep -q 'GREVIK_DB is empty'
+             [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
 cd ../..
 
 # ---- Text filters, identifiers, times and paths (none of them touches a database) ---------------
@@ -352,7 +407,7 @@ check 1 "bad.hex': line 1, column 3: not a hex digit" -- text unhex bad.hex
 check 1 "odd.hex': line 1: an odd number of hex digits" -- text unhex odd.hex
 check 1 "cannot read 'missing.txt': No such file or directory" -- text to-utf8 missing.txt
 check 1 "it is a directory"                     -- text hex "$work"
-check 2 "A subcommand is required"              -- text
+check 2 "no command after 'text'; name one of to-utf8, to-gbk, hex or unhex" -- text
 for command in to-utf8 to-gbk hex unhex; do
     check 0 "2 usage error"                     -- text $command --help
 done
@@ -363,6 +418,7 @@ check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' -- now
 check 0 're:^[0-9]{14}$'                        -- now --layout 1
 check 0 're:^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{1,3}$' -- now --layout 7
 check 2 "not in range 0 to 7"                   -- now --layout 8
+check 2 "grevik: --layout: 'x' is not a whole number" -- now --layout x
 day() { date -d "@$(($(date +%s) + $1 * 86400))" +%Y%m%d; }
 for days in 0 1 -1 365; do
     before=$(day $days)
@@ -372,6 +428,10 @@ for days in 0 1 -1 365; do
 done
 check 2 "not in range -24855 to 24855"          -- date --days 24856
 check 2 "not in range"                          -- date --days -24856
+check 2 "grevik: --days: '1.5' is not a whole number" -- date --days 1.5
+check 2 "'+-1' is not a whole number"          -- date --days +-1
+expect "date --days 010 is ten days, not octal" \
+    [ "$("$grevik" date --days 010)" = "$("$grevik" date --days 10)" ]
 check 0 "it's a directory"                      -- path-type "$work"
 check 0 "it's a file"                           -- path-type gbk.txt
 check 0 "not file not directory"                -- path-type /dev/null

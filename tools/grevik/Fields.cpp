@@ -23,19 +23,23 @@ size_t indexOf(const BasicDataColumn& column) { return size_t(&column - kBasicDa
 
 char folded(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
-// Levenshtein distance, ignoring ASCII case so that "lpp" still finds "LPP".
+// Edit distance with adjacent transpositions (optimal string alignment), ignoring ASCII case, so
+// that "lpp" finds "LPP" and "shwo" finds "show".
 size_t distance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
+    std::vector<size_t> previous(b.size() + 1), row(b.size() + 1), current(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
+        current[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            const size_t substitute = diagonal + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, substitute});
-            diagonal = above;
+            const size_t substitute = row[j - 1] + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
+            current[j] = std::min({row[j] + 1, current[j - 1] + 1, substitute});
+            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) &&
+                folded(a[i - 2]) == folded(b[j - 1])) {
+                current[j] = std::min(current[j], previous[j - 2] + 1);
+            }
         }
+        std::swap(previous, row);
+        std::swap(row, current);
     }
     return row[b.size()];
 }
@@ -78,27 +82,34 @@ const BasicDataColumn* findColumn(std::string_view name) {
     return nullptr;
 }
 
-std::string unknownField(std::string_view name) {
+std::string_view nearestName(std::string_view name, const std::vector<std::string_view>& names) {
     // Beyond about a third of the name, the nearest name is a guess, not a typo's repair.
     const size_t limit = std::max<size_t>(1, name.size() / 3);
     std::string_view best;
     size_t bestDistance = std::numeric_limits<size_t>::max();
-    for (const BasicDataColumn& column : kBasicDataColumns) {
-        for (std::string_view candidate : {memberName(column), column.name}) {
-            // The lengths alone bound the distance from below; a name far longer than every field
-            // name is never compared, which keeps the work small for hostile input.
-            const size_t gap = name.size() > candidate.size() ? name.size() - candidate.size()
-                                                              : candidate.size() - name.size();
-            if (gap > limit) continue;
-            const size_t d = distance(name, candidate);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = candidate;
-            }
+    for (const std::string_view candidate : names) {
+        // The lengths alone bound the distance from below; a name far longer than every candidate
+        // is never compared, which keeps the work small for hostile input.
+        const size_t gap = name.size() > candidate.size() ? name.size() - candidate.size()
+                                                          : candidate.size() - name.size();
+        if (gap > limit) continue;
+        const size_t d = distance(name, candidate);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = candidate;
         }
     }
+    return bestDistance <= limit ? best : std::string_view();
+}
+
+std::string unknownField(std::string_view name) {
+    std::vector<std::string_view> names;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        names.push_back(memberName(column));
+        names.push_back(column.name);
+    }
     std::string message = "unknown field " + quoted(name);
-    if (bestDistance <= limit) {
+    if (const std::string_view best = nearestName(name, names); !best.empty()) {
         message += "; did you mean " + quoted(best) + "?";
     } else {
         message += " (grevik columns lists the fields)";

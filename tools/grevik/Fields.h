@@ -27,6 +27,10 @@ public:
 // The column named by a member or column name, exactly as written; null when there is none.
 const BasicDataColumn* findColumn(std::string_view name);
 
+// The one of `names` closest to `name` when it is near enough to be a typing slip of it (case
+// aside); empty when none is.
+std::string_view nearestName(std::string_view name, const std::vector<std::string_view>& names);
+
 // "unknown field 'LPQ'; did you mean 'LPP'?", or without the suggestion when no name is close.
 std::string unknownField(std::string_view name);
 

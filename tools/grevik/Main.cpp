@@ -2,6 +2,7 @@
 // ship's stored basic data without writing a host program.
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,13 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 constexpr const char* kExitStatus =
-    "Exit status: 0 success; 1 nothing found, bad input file or failed operation;\n"
+    "Exit status: 0 success; 1 nothing found, bad input file, database busy or failed "
+    "operation;\n"
     "2 usage error (unknown command or option, bad field or value on the command line).";
+
+constexpr const char* kForceHelp =
+    "Save even over stored values that the record cannot hold exactly (a text in a number "
+    "column, a real in an integer column, a value out of range), which show names";
 
 // Ends a command with a message for standard error and an exit status.
 class Failure : public std::runtime_error {
@@ -49,17 +56,37 @@ public:
 struct StoreOptions {
     std::string db;
     bool readOnly = false;
+    std::vector<const CLI::Option*> dbOptions;  // --db of grevik and of each store command
 };
 
+// --db and --read-only, taken before the command and, so that its --help lists them, after it.
+void addStoreOptions(CLI::App& command, StoreOptions& options) {
+    CLI::Option* db = command.add_option(
+        "--db", options.db,
+        "The SQLite database file, or a PostgreSQL connection string (postgresql://... or "
+        "host=... dbname=...); else $GREVIK_DB, else basicdata.db here");
+    options.dbOptions.push_back(db->type_name("FILE"));
+    command.add_flag("--read-only", options.readOnly,
+                     "Open the database read-only, so that set and import fail without writing "
+                     "(show and export always read only)");
+}
+
 std::string storePath(const StoreOptions& options) {
+    // An empty name is most often an unset variable; falling back would pick another store.
+    for (const CLI::Option* db : options.dbOptions) {
+        if (db->count() != 0 && options.db.empty()) throw Failure(kUsage, "--db needs a file name");
+    }
     if (!options.db.empty()) return options.db;
-    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr && *env != '\0') return env;
+    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr) {
+        if (*env == '\0') throw Failure(kUsage, "GREVIK_DB is empty; name a file or unset it");
+        return env;
+    }
     return "basicdata.db";
 }
 
 // An SQLite URI for the file, so that the open mode is explicit and no path is ever taken for a
 // URI of its own ("file:...") or for the in-memory store.
-std::string uriOf(const std::string& path, bool readOnly) {
+std::string uriOf(const std::string& path, const char* mode) {
     std::string absolute = std::filesystem::absolute(path).generic_string();
     if (!absolute.starts_with('/')) absolute.insert(0, 1, '/');
     std::string uri = "file://";
@@ -74,10 +101,27 @@ std::string uriOf(const std::string& path, bool readOnly) {
             uri += escaped;
         }
     }
-    return uri + (readOnly ? "?mode=ro" : "?mode=rwc");
+    return uri + "?mode=" + mode;
 }
 
 enum class Access { read, write };
+
+// A store failure for a person: a busy database says so in those words.
+Failure storeFailure(const std::string& what, const ResultMsg& result) {
+    if (result.code == DataStore::kBusy) {
+        return Failure(kFailed, "database is busy: " + what +
+                                    ": another program kept it locked too long; nothing was "
+                                    "changed, try again");
+    }
+    return Failure(kFailed, what + ": " + result.message);
+}
+
+// The store's message with the URI the tool made replaced by the path the user gave.
+std::string inUserTerms(std::string message, const std::string& uri, const std::string& path) {
+    if (const size_t at = message.find(uri); at != message.npos)
+        message.replace(at, uri.size(), path);
+    return message;
+}
 
 // A connection string that opens the server's database in read-only transactions, so that a save
 // fails on the server and writes nothing.
@@ -89,59 +133,135 @@ std::string readOnlyConnection(const std::string& target) {
     return target + " options='-c default_transaction_read_only=on'";
 }
 
-// Reading never creates or writes the store: a file must exist and is opened read-only, and the
-// server's database is used in read-only transactions.
+// The server's database is opened as it is named, in read-only transactions for reading.
+void openServerStore(const std::string& target, bool ro) {
+    const std::string connection = ro ? readOnlyConnection(target) : target;
+    ResultMsg opened = DataStore::open(connection);
+    if (opened.code != 0) {
+        opened.message = inUserTerms(opened.message, DataStore::shownName(connection),
+                                     DataStore::shownName(target));
+        throw storeFailure("cannot open '" + DataStore::shownName(target) + "'", opened);
+    }
+}
+
+// Reading never creates or writes the file: it must exist and is opened read-only. A file that a
+// killed writer left with a hot journal is first opened for writing once, which makes SQLite
+// roll the unfinished change back, unless the user asked for read-only use or may not write it.
 void openStore(const std::string& path, Access access, bool readOnly) {
-    const bool server = DataStore::isServer(path);
-    if (const std::string refused = server ? "" : grevik::refusedStorePath(path);
-        !refused.empty()) {
+    if (DataStore::isServer(path)) return openServerStore(path, readOnly || access == Access::read);
+    if (const std::string refused = grevik::refusedStorePath(path); !refused.empty()) {
         throw Failure(kFailed, refused);
     }
     const bool ro = readOnly || access == Access::read;
     std::error_code ignored;
-    if (!server && ro && !std::filesystem::exists(path, ignored)) {
+    if (ro && !std::filesystem::exists(path, ignored)) {
         throw Failure(kFailed,
                       "no database at '" + path + "'" +
                           (access == Access::read ? " (grevik set or import makes one)" : ""));
     }
-    const std::string uri = server ? (ro ? readOnlyConnection(path) : path) : uriOf(path, ro);
+    const std::string uri = uriOf(path, ro ? "ro" : "rwc");
     ResultMsg opened = DataStore::open(uri);
-    if (opened.code != 0) {
-        std::string message = opened.message;
-        const std::string shownUri = DataStore::shownName(uri);
-        if (const size_t at = message.find(shownUri); at != message.npos) {
-            message.replace(at, shownUri.size(), DataStore::shownName(path));
+    if (opened.code == DataStore::kNeedsRecovery) {
+        std::string why = inUserTerms(opened.message, uri, path);
+        if (readOnly) throw Failure(kFailed, why + " (run the command once without --read-only)");
+        const std::string writable = uriOf(path, "rw");
+        ResultMsg recovered = DataStore::open(writable);
+        DataStore::close();
+        // SQLite opens a file that this user may not write read-only, even when asked for more.
+        if (recovered.code == DataStore::kNeedsRecovery) {
+            throw Failure(kFailed, why + ", and this user may not write it");
         }
-        throw Failure(kFailed, message);
+        if (recovered.code != 0) {
+            throw Failure(kFailed, why + ", and it cannot be opened for writing: " +
+                                       inUserTerms(recovered.message, writable, path));
+        }
+        opened = DataStore::open(uri);
     }
+    if (opened.code != 0) throw storeFailure("cannot open '" + path + "'", opened);
 }
+
+constexpr const char* kClassKey = "BasicDataDAO";
 
 std::unique_ptr<BasicDataDAO> findRecord(const std::string& path) {
     BasicDataDAO* found = nullptr;
     ResultMsg result = BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> record(found);
-    if (result.code != 0) {
-        throw Failure(kFailed,
-                      "cannot read '" + DataStore::shownName(path) + "': " + result.message);
-    }
+    if (result.code != 0) throw storeFailure("cannot read '" + path + "'", result);
     return record;
+}
+
+// Names on standard error each stored value of the record's row that the record cannot hold
+// exactly, and says whether any was found.
+bool warnInexact(const std::string& path, const BasicDataDAO& record) {
+    std::vector<DataStore::InexactCell> cells;
+    ResultMsg result = DataStore::inexactCells(kClassKey, record.ID, cells);
+    if (result.code != 0) throw storeFailure("cannot read '" + path + "'", result);
+    for (const DataStore::InexactCell& cell : cells) {
+        const grevik::BasicDataColumn* column = grevik::findColumn(cell.column);
+        std::cerr << "grevik: warning: '" << path << "' row " << cell.id << ", column "
+                  << cell.column << ", holds " << grevik::quoted(cell.stored) << " (" << cell.reason
+                  << ")";
+        if (column != nullptr) std::cerr << ", read as " << grevik::valueText(record, *column);
+        std::cerr << "\n";
+    }
+    return !cells.empty();
 }
 
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
     std::unique_ptr<BasicDataDAO> record = findRecord(path);
-    if (!record) {
-        throw Failure(kFailed, "No basic data stored in '" + DataStore::shownName(path) + "'");
-    }
+    if (!record) throw Failure(kFailed, "No basic data stored in '" + path + "'");
+    warnInexact(path, *record);
     return record;
 }
 
-void store(BasicDataDAO& record, const std::string& path) {
-    ResultMsg result = record.save(0);
-    if (result.code != 0) {
-        throw Failure(kFailed, "cannot store the record in '" + DataStore::shownName(path) +
-                                   "': " + result.message);
+// SQLite makes a journal beside the database, so a writable file in a folder that the user may
+// not write still gives "attempt to write a readonly database"; that names the folder instead.
+std::string whyNotWritten(const std::string& path, const std::string& message) {
+    if (message.find("readonly database") == message.npos) return message;
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr) return message;  // the file itself is write-protected
+    std::fclose(file);
+    // Try what SQLite needed, never touching a journal that is there.
+    const std::string journal = path + "-journal";
+    file = std::fopen(journal.c_str(), "wbx");
+    if (file != nullptr) {
+        std::fclose(file);
+        std::remove(journal.c_str());
+        return message;
     }
-    std::cout << "ID " << record.ID << "\n";
+    if (errno == EEXIST) return message;
+    return "the folder '" + std::filesystem::absolute(path).parent_path().string() +
+           "' cannot be written, and SQLite needs to make its journal file there";
+}
+
+// Reads, changes and saves the record as one transaction, so that a concurrent writer's update is
+// never lost between the read and the save. Without `force`, a stored value that the record
+// cannot hold exactly stops the save, which would overwrite it (set: with what the record read).
+std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& changes, bool force,
+                                     bool readOnly) {
+    DataStore::Transaction transaction;
+    if (!transaction.isOpen()) {
+        throw storeFailure("cannot write '" + path + "'", transaction.result());
+    }
+    std::unique_ptr<BasicDataDAO> record = findRecord(path);
+    if (!record) {
+        record = std::make_unique<BasicDataDAO>();
+    } else if (warnInexact(path, *record) && !force) {
+        throw Failure(kFailed, "'" + path +
+                                   "' holds values that the record cannot hold exactly (above), "
+                                   "which saving would overwrite. Nothing was changed; give "
+                                   "--force to save anyway");
+    }
+    changes.applyTo(*record);
+    ResultMsg result = record->save(0);
+    if (result.code == 0) result = transaction.commit();
+    if (result.code != 0) {
+        transaction.rollback();  // before the folder is probed beside the database
+        if (!readOnly) result.message = whyNotWritten(path, result.message);
+        throw storeFailure("cannot store the record in '" + path + "'", result);
+    }
+    std::cout << "ID " << record->ID << "\n";
+    return record;
 }
 
 std::string readInput(const std::string& file) {
@@ -216,6 +336,93 @@ void filterText(const std::string& file, TextMode mode) {
     held.out().flush();
 }
 
+// A whole decimal number from min to max. CLI11 alone calls "1.5" or "x" out of range and reads
+// "010" as octal; this says what is wrong and hands on the plain decimal text.
+CLI::Validator wholeNumber(int min, int max) {
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    return CLI::Validator(
+        [min, max, range](std::string& text) -> std::string {
+            std::string_view digits = text;
+            if (digits.starts_with('+')) digits.remove_prefix(1);
+            long long value = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (digits.empty() || (digits != text && digits.starts_with('-')) ||
+                end != digits.data() + digits.size() || error == std::errc::invalid_argument) {
+                return grevik::quoted(text) + " is not a whole number";
+            }
+            if (error != std::errc() || value < min || value > max) {
+                return grevik::quoted(text) + " is not in range " + range;
+            }
+            text = std::to_string(value);
+            return {};
+        },
+        "INT from " + range);
+}
+
+// "text" for grevik text: the words that lead to the command.
+std::string commandPath(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    if (parent == nullptr) return {};
+    const std::string above = commandPath(*parent);
+    return above.empty() ? command.get_name() : above + " " + command.get_name();
+}
+
+// "a, b and c" (or "or").
+std::string listed(const std::vector<std::string_view>& names, const char* conjunction) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) out += i + 1 == names.size() ? std::string(" ") + conjunction + " " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+// Where a command is due and a word names none (or nothing follows), CLI11 says only "A
+// subcommand is required"; this names the word and the nearest command instead.
+std::optional<std::string> commandProblem(const CLI::App& app, int argc, char** argv) {
+    const auto named = [](const CLI::App* command) { return !command->get_name().empty(); };
+    const CLI::App* at = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--" || word == "-h" || word == "--help" || word == "--version") return {};
+        if (word.size() > 1 && word.starts_with('-')) {
+            // Step over the option's value, which may itself look like a word.
+            for (const CLI::App* scope = at; scope != nullptr && word.find('=') == word.npos;
+                 scope = scope->get_parent()) {
+                if (const CLI::Option* option = scope->get_option_no_throw(word)) {
+                    if (option->get_items_expected_min() == 0) break;
+                    if (++i == argc) return {};  // CLI11 says that the value is missing
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::vector<const CLI::App*> commands = at->get_subcommands(named);
+        if (commands.empty()) return {};  // the command's own arguments
+        const CLI::App* next = nullptr;
+        std::vector<std::string_view> names;
+        for (const CLI::App* command : commands) {
+            if (command->check_name(word)) next = command;
+            names.push_back(command->get_name());
+        }
+        if (next != nullptr) {
+            at = next;
+            continue;
+        }
+        std::string message = "unknown command " + grevik::quoted(word);
+        if (at != &app) message += " after '" + commandPath(*at) + "'";
+        const std::string_view nearest = grevik::nearestName(word, names);
+        return message + (nearest.empty() ? "; the commands are " + listed(names, "and")
+                                          : "; did you mean '" + std::string(nearest) + "'?");
+    }
+    if (at->get_require_subcommand_min() == 0) return {};
+    std::vector<std::string_view> names;
+    for (const CLI::App* command : at->get_subcommands(named)) names.push_back(command->get_name());
+    return "no command" + (at == &app ? std::string() : " after '" + commandPath(*at) + "'") +
+           "; name one of " + listed(names, "or");
+}
+
 int run(int argc, char** argv) {
     CLI::App app{
         "Looks at and changes the ship's basic data stored in an SQLite file, and converts text.",
@@ -224,18 +431,16 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "grevik: " + std::string(error.what()) + "\nRun with --help for more information.\n";
+    });
     StoreOptions options;
-    app.add_option("--db", options.db,
-                   "The SQLite database file, or a PostgreSQL connection string "
-                   "(postgresql://... or host=... dbname=...); else $GREVIK_DB, else "
-                   "basicdata.db here");
-    app.add_flag("--read-only", options.readOnly,
-                 "Open the database read-only, so that set and import fail without writing "
-                 "(show and export always read only)");
+    addStoreOptions(app, options);
 
     CLI::App* show = app.add_subcommand("show", "Show the stored record, one line per column");
     bool showJson = false;
     show->add_flag("--json", showJson, "As a JSON object");
+    addStoreOptions(*show, options);
 
     CLI::App* set = app.add_subcommand(
         "set", "Set members of the stored record (of a new one when none is stored) and save it");
@@ -243,14 +448,20 @@ int run(int argc, char** argv) {
     set->add_option("NAME=VALUE", assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
         ->required();
+    bool setForce = false;
+    set->add_flag("--force", setForce, kForceHelp);
     bool quiet = false;
     set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    addStoreOptions(*set, options);
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
     std::string importFile;
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+    bool importForce = false;
+    import->add_flag("--force", importForce, kForceHelp);
     import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    addStoreOptions(*import, options);
 
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Write the stored record keyed by member name, as import reads it");
@@ -258,6 +469,7 @@ int run(int argc, char** argv) {
     bool exportCsvFlag = false;
     CLI::Option* jsonOption = exportCmd->add_flag("--json", exportJsonFlag, "As JSON (default)");
     exportCmd->add_flag("--csv", exportCsvFlag, "As a CSV header and line")->excludes(jsonOption);
+    addStoreOptions(*exportCmd, options);
     std::string exportFile;
     exportCmd->add_option("--output", exportFile,
                           "Write to FILE instead of standard output; FILE is replaced only once "
@@ -268,6 +480,7 @@ int run(int argc, char** argv) {
     bool checkJson = false;
     check->add_flag("--json", checkJson,
                     "The warnings and skipped relations as a JSON array of objects");
+    addStoreOptions(*check, options);
     check->footer(
         "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
         "record;\n2 usage error.");
@@ -302,11 +515,11 @@ int run(int argc, char** argv) {
                     "0 YYYY-MM-DD hh:mm:ss (default), 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, "
                     "3 YYYYMMDD, 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds "
                     "run together, 7 YYYY-MM-DD hh:mm:ss.f (f: milliseconds)")
-        ->check(CLI::Range(0, 7));
+        ->transform(wholeNumber(0, 7));
     CLI::App* date = app.add_subcommand("date", "Print the local date YYYYMMDD some days from now");
     int days = 0;
     date->add_option("--days", days, "Days times 86400 seconds from now, negative for the past")
-        ->check(CLI::Range(-24855, 24855));
+        ->transform(wholeNumber(-24855, 24855));
     CLI::App* pathType = app.add_subcommand(
         "path-type",
         "Say whether a path is a directory or a file (status 1 when it is neither "
@@ -314,22 +527,24 @@ int run(int argc, char** argv) {
     std::string typedPath;
     pathType->add_option("PATH", typedPath, "The path to look at")->required();
 
+    if (const auto problem = commandProblem(app, argc, argv)) {
+        throw Failure(kUsage, *problem + "\nRun with --help for more information.");
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help and version end the parse too, with status 0; every other parse error is usage.
         return app.exit(error) == 0 ? 0 : kUsage;
     }
-    if (app.count("--db") != 0 && options.db.empty()) {
-        // An empty name is most often an unset variable; falling back would pick another store.
-        std::cerr << "grevik: --db needs a file name\n";
-        return kUsage;
-    }
-    const std::string path = storePath(options);
+    const bool usesStore = show->parsed() || set->parsed() || import->parsed() ||
+                           exportCmd->parsed() || check->parsed();
+    const std::string path = usesStore ? storePath(options) : std::string();
+    // Messages name the store so; a connection string shows no password.
+    const std::string shown = DataStore::shownName(path);
 
     if (show->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const auto record = storedRecord(path);
+        const auto record = storedRecord(shown);
         std::cout << (showJson ? grevik::listingJson(*record) : grevik::listing(*record));
     } else if (set->parsed()) {
         // Everything is checked before the store is opened, so bad input leaves it untouched.
@@ -347,10 +562,7 @@ int run(int argc, char** argv) {
             }
         }
         openStore(path, Access::write, options.readOnly);
-        std::unique_ptr<BasicDataDAO> record = findRecord(path);
-        if (!record) record = std::make_unique<BasicDataDAO>();
-        changes.applyTo(*record);
-        store(*record, path);
+        const auto record = update(shown, changes, setForce, options.readOnly);
         if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
@@ -362,13 +574,12 @@ int run(int argc, char** argv) {
                 kFailed, (importFile == "-" ? "standard input" : importFile) + ": " + error.what());
         }
         openStore(path, Access::write, options.readOnly);
-        BasicDataDAO record;
-        changes.applyTo(record);
-        store(record, path);
-        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(record));
+        // Every member is given, so the stored record is replaced as a whole.
+        const auto record = update(shown, changes, importForce, options.readOnly);
+        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const auto record = storedRecord(path);
+        const auto record = storedRecord(shown);
         const std::string text =
             exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record);
         if (exportFile.empty()) {
@@ -379,7 +590,7 @@ int run(int argc, char** argv) {
         }
     } else if (check->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(path));
+        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(shown));
         std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
         return verdict.warnings.empty() ? 0 : kFailed;
     } else if (columns->parsed()) {

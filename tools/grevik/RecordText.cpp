@@ -68,6 +68,8 @@ std::vector<std::string_view> numberTexts(std::string_view json) {
 
 // Collects the members of one flat JSON object, keeping each number's own text so that the
 // integer and range checks see what was written ("1.0" is a real, even though it is whole).
+// It also reads the listing of show --json, whose "columns" array holds one object per column.
+// The record's "ID" belongs to the store, so it is passed over.
 class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
 public:
     ObjectReader(Changes& changes, std::string_view json)
@@ -81,21 +83,45 @@ public:
         ++next_;
         return number(text);
     }
-    bool string(string_t&) override { return value("a string"); }
+    bool string(string_t& text) override {
+        if (depth_ == kEntry && (key_ == "member" || key_ == "column")) {
+            if (key_ == "member" || entry_.name.empty()) entry_.name = text;
+            return true;
+        }
+        if (depth_ == kEntry && key_ == "type") return true;
+        return value("a string");
+    }
     bool binary(binary_t&) override { return value("binary data"); }
     bool start_object(std::size_t) override {
-        if (depth_++ == 0) return true;
+        if (depth_ == 0 || (depth_ == kListing && listing_)) {
+            ++depth_;
+            entry_ = {};
+            return true;
+        }
         return value("an object");
     }
     bool end_object() override {
-        --depth_;
+        if (depth_-- == kEntry) {
+            if (entry_.name.empty() || !entry_.hasValue) {
+                throw InputError("JSON: each entry of \"columns\" needs a member and a value");
+            }
+            changes_.add(entry_.name, entry_.value);
+        }
         return true;
     }
     bool start_array(std::size_t) override {
         if (depth_ == 0) throw InputError("JSON: expected an object of member names and values");
+        if (depth_ == 1 && key_ == "columns" && !listing_) {
+            listing_ = true;
+            ++depth_;
+            return true;
+        }
         return value("an array");
     }
-    bool end_array() override { return true; }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
     bool key(string_t& name) override {
         key_ = name;
         return true;
@@ -120,6 +146,9 @@ public:
     }
 
 private:
+    static constexpr int kListing = 2;  // inside the "columns" array
+    static constexpr int kEntry = 3;    // inside one of its objects
+
     // The integer's own text, which keeps the sign of "-0"; the value's decimal text should the
     // walk and the reader ever disagree.
     template <typename Integer>
@@ -136,50 +165,111 @@ private:
     }
 
     bool number(const std::string& text) {
-        if (depth_ != 1) throw InputError("JSON: expected an object of member names and values");
-        changes_.add(key_, text);
+        if (depth_ == 1 && key_ != "ID") {
+            changes_.add(key_, text);
+        } else if (depth_ == kEntry && key_ == "value") {
+            entry_.value = text;
+            entry_.hasValue = true;
+        } else if (depth_ != 1) {
+            throw InputError("JSON: expected an object of member names and values");
+        }
         return true;
     }
     bool value(const std::string& what) {
-        if (depth_ == 0) throw InputError("JSON: expected an object of member names and values");
-        throw InputError("JSON: field " + excerpt(key_) + " holds " + what + ", not a number");
+        if (depth_ == 0 || depth_ == kListing) {
+            throw InputError("JSON: expected an object of member names and values");
+        }
+        if (depth_ == 1 && key_ == "ID") return true;
+        const std::string& field = depth_ == kEntry ? entry_.name : key_;
+        throw InputError("JSON: field " + excerpt(field) + " holds " + what + ", not a number");
     }
 
+    struct Entry {
+        std::string name;
+        std::string value;
+        bool hasValue = false;
+    };
     Changes& changes_;
     std::vector<std::string_view> numbers_;
     size_t next_ = 0;
     std::string key_;
+    Entry entry_;
     int depth_ = 0;
+    bool listing_ = false;
 };
 
-std::vector<std::string_view> split(std::string_view line, char separator) {
-    std::vector<std::string_view> cells;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = line.find(separator, start);
-        cells.push_back(line.substr(start, end == line.npos ? line.npos : end - start));
-        if (end == line.npos) return cells;
-        start = end + 1;
+// The records of a CSV text as RFC 4180 has them: cells separated by commas, records by line
+// feeds (with or without a carriage return), and cells in double quotes holding commas, line
+// feeds and doubled quotes. Blank lines at the end are dropped.
+std::vector<std::vector<std::string>> csvRecords(std::string_view content) {
+    // A line feed, a carriage return and line feed, or a carriage return that ends the text.
+    const auto lineEndAt = [content](size_t i) {
+        const std::string_view rest = content.substr(i);
+        return rest.starts_with('\n') || rest.starts_with("\r\n") || rest == "\r";
+    };
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    size_t line = 1;
+    for (size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        std::string& cell = records.back().back();
+        if (c == '"' && cell.empty()) {
+            const size_t opened = line;
+            for (++i;; ++i) {
+                if (i == content.size()) {
+                    throw InputError("CSV: line " + std::to_string(opened) +
+                                     ": a quoted cell has no closing quote");
+                }
+                if (content[i] == '"' && (i + 1 == content.size() || content[i + 1] != '"')) break;
+                if (content[i] == '"') ++i;  // a doubled quote stands for one
+                if (content[i] == '\n') ++line;
+                cell += content[i];
+            }
+            const size_t next = i + 1;
+            if (next < content.size() && content[next] != ',' && !lineEndAt(next)) {
+                throw InputError("CSV: line " + std::to_string(line) +
+                                 ": text after the closing quote of a cell");
+            }
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (lineEndAt(i)) {
+            if (c == '\r') ++i;
+            ++line;
+            records.emplace_back(1);
+        } else {
+            cell += c;
+        }
     }
+    while (!records.empty() && records.back().size() == 1 && records.back()[0].empty()) {
+        records.pop_back();
+    }
+    return records;
 }
 
 void importCsv(std::string_view content, Changes& changes) {
-    std::vector<std::string_view> lines = split(content, '\n');
-    for (std::string_view& line : lines) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (lines.size() != 2) {
+    const std::vector<std::vector<std::string>> records = csvRecords(content);
+    if (records.size() != 2) {
         throw InputError("CSV: expected a header line and one line of values, found " +
-                         std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines"));
+                         std::to_string(records.size()) +
+                         (records.size() == 1 ? " line" : " lines"));
     }
-    const std::vector<std::string_view> names = split(lines[0], ',');
-    const std::vector<std::string_view> values = split(lines[1], ',');
+    const std::vector<std::string>& names = records[0];
+    const std::vector<std::string>& values = records[1];
+    if (names.size() == 1) {
+        for (const char* separator : {";", "\t"}) {
+            if (names[0].find(separator) != std::string::npos) {
+                throw InputError(
+                    std::string("CSV: the header has no commas; cells are separated ") +
+                    "by commas, not by " + (*separator == ';' ? "';'" : "tabs"));
+            }
+        }
+    }
     if (names.size() != values.size()) {
         throw InputError("CSV: the header names " + std::to_string(names.size()) +
                          " fields, the line has " + std::to_string(values.size()) + " values");
     }
-    for (size_t i = 0; i < names.size(); ++i) changes.add(names[i], values[i]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != "ID") changes.add(names[i], values[i]);
+    }
 }
 
 }  // namespace
@@ -239,6 +329,8 @@ std::string exportCsv(const BasicDataDAO& data) {
 
 Changes importRecord(std::string_view content) {
     Changes changes;
+    // Editors on Windows put a byte-order mark before UTF-8 text.
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     const size_t first = content.find_first_not_of(" \t\r\n");
     if (first == content.npos) throw InputError("the input is empty");
     if (content[first] == '{' || content[first] == '[') {

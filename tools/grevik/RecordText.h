@@ -20,8 +20,10 @@ std::string columnTable();
 std::string exportJson(const BasicDataDAO& data);
 std::string exportCsv(const BasicDataDAO& data);
 
-// The whole record from a JSON object or a CSV header and line (JSON when it opens with "{" or
-// "["); every member must be given once. Throws InputError for anything else.
+// The whole record from a JSON object (export's, or the listing of show --json) or a CSV header
+// and line (JSON when it opens with "{" or "["), after a UTF-8 byte-order mark if there is one.
+// Fields are named by member or column; every member must be given once, and an "ID" is passed
+// over, since the store owns it. Throws InputError for anything else.
 Changes importRecord(std::string_view content);
 
 }  // namespace grevik
