@@ -26,6 +26,21 @@ constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat4 = 700, kFloat8 = 701, 
 // are serialised as they are on an SQLite file. The number is this store's own.
 constexpr const char* kBeginSql = "BEGIN; SELECT pg_advisory_xact_lock(7307215120563081741)";
 
+// The columns of the tables, in the schema where tables are made, whose name the condition that
+// follows matches: each column's name, type, type as SQL spells it, and whether the table's primary
+// key is that column alone. Both forms are prepared once per connection (see connect), since
+// planning these catalog joins costs more than running them.
+const std::string kTablesSql =
+    "SELECT c.relname, a.attname, a.atttypid::int8, format_type(a.atttypid, a.atttypmod), "
+    "COALESCE(i.indkey::text = a.attnum::text, false) FROM pg_catalog.pg_class c "
+    "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+    "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
+    "WHERE c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = "
+    "current_schema()) AND c.relkind IN ('r', 'p') "
+    "AND a.attnum > 0 AND NOT a.attisdropped AND ";
+constexpr const char* kExactTable = "grevik_table";
+constexpr const char* kFoldedTables = "grevik_tables_folded";
+
 // Time-outs that apply unless the connection string, the role or the database set their own.
 constexpr const char* kConnectTimeoutSeconds = "10";
 constexpr const char* kStatementTimeout = "30s";
@@ -193,6 +208,12 @@ public:
         if (failed.code != 0) return failed;
         if (PQntuples(result.get()) == 1) {
             replyTimeoutMs_ = std::atoi(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs;
+        }
+        for (auto [name, match] : {std::pair{kExactTable, "c.relname = $1::name"},
+                                   std::pair{kFoldedTables, "lower(c.relname) = lower($1)"}}) {
+            failed =
+                prepareStatement(name, kTablesSql + match + " ORDER BY c.relname, a.attnum", 1);
+            if (failed.code != 0) return failed;
         }
         return ok();
     }
@@ -393,7 +414,9 @@ private:
 
     // Sends one statement (parameters in binary; `params` null for a simple query that may hold
     // several) and waits for every result, at most the reply time-out. Keeps the last result.
-    ResultMsg run(const std::string& sql, const Params* params, Result& last, int resultFormat) {
+    // `statement` names a statement prepared on the connection, which `sql` then does not give.
+    ResultMsg run(const std::string& sql, const Params* params, Result& last, int resultFormat,
+                  const char* statement = nullptr) {
         if (conn_ == nullptr) return failure("the connection to the database server was lost");
         int sent;
         if (params == nullptr) {
@@ -402,11 +425,29 @@ private:
             std::vector<const char*> values;
             std::vector<int> lengths;
             params->arrays(values, lengths);
-            sent =
-                PQsendQueryParams(conn_, sql.c_str(), params->count(), params->types(),
-                                  values.data(), lengths.data(), params->formats(), resultFormat);
+            sent = statement != nullptr
+                       ? PQsendQueryPrepared(conn_, statement, params->count(), values.data(),
+                                             lengths.data(), params->formats(), resultFormat)
+                       : PQsendQueryParams(conn_, sql.c_str(), params->count(), params->types(),
+                                           values.data(), lengths.data(), params->formats(),
+                                           resultFormat);
         }
         if (!sent) return error("cannot send a statement");
+        return awaitResults(last);
+    }
+
+    // Prepares `sql` as the statement `name` of the connection, its parameters texts.
+    ResultMsg prepareStatement(const char* name, const std::string& sql, int texts) {
+        const std::vector<Oid> types(size_t(texts), kText);
+        if (!PQsendPrepare(conn_, name, sql.c_str(), texts, types.data())) {
+            return error("cannot prepare a statement");
+        }
+        Result result;
+        return awaitResults(result);
+    }
+
+    // Waits for every result of the statement sent, at most the reply time-out; keeps the last.
+    ResultMsg awaitResults(Result& last) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
         while (true) {
@@ -481,18 +522,13 @@ private:
     ResultMsg inspect(const std::string& wanted, Table& table) {
         Params params;
         params.addText(wanted, kText);
+        // The same name is looked up through the catalog's index; the scan for a name in another
+        // case runs only when there is none.
         Result result;
-        ResultMsg failed = run(
-            "SELECT c.relname, a.attname, a.atttypid::int8, format_type(a.atttypid, a.atttypmod), "
-            "COALESCE((SELECT i.indkey::text = a.attnum::text FROM pg_catalog.pg_index i "
-            "WHERE i.indrelid = c.oid AND i.indisprimary), false) "
-            "FROM pg_catalog.pg_class c "
-            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-            "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-            "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
-            "AND lower(c.relname) = lower($1) AND a.attnum > 0 AND NOT a.attisdropped "
-            "ORDER BY c.relname, a.attnum",
-            &params, result, 0);
+        ResultMsg failed = run("", &params, result, 0, kExactTable);
+        if (failed.code == 0 && PQntuples(result.get()) == 0) {
+            failed = run("", &params, result, 0, kFoldedTables);
+        }
         if (failed.code != 0) return prefixed(failed, "cannot read the schema");
         PGresult* r = result.get();
         std::vector<std::string> tables;
