@@ -35,7 +35,8 @@ public:
     using Factory = DAO* (*)();
 
     // The result code of an operation that waited for another writer of the database longer than
-    // the store's busy timeout (5 s) and gave up; nothing was changed.
+    // the store's busy timeout (5 s; on PostgreSQL its lock time-out) and gave up; nothing was
+    // changed.
     static constexpr int32_t kBusy = 5;
     // The result code of open when the file was left mid-write by a process that stopped, and
     // the store may not write it (it was opened read-only) to put it back as it was.
@@ -89,8 +90,9 @@ public:
     //     ... change *stored (or a new object) and save it ...
     //     return transaction.commit();
     //
-    // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE), waiting up to
-    // the busy timeout for other writers; result() says why when it could not. The transaction
+    // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE; on PostgreSQL an
+    // advisory lock that every writer of the store takes), waiting up to the busy timeout for
+    // other writers; result() says why when it could not. The transaction
     // ends with commit() or rollback(), or is rolled back by the destructor. A save or delete
     // that fails inside it spoils it: commit() then rolls everything back and says so. A save
     // inside it writes a newly assigned ID into its object at once; after a rollback that ID
