@@ -7,18 +7,7 @@
 #   grevik_check_test.sh PATH-TO-GREVIK
 set -uo pipefail
 grevik=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-passed=0
-failed=0
-problem() {
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n' "$1"
-    shift
-    printf '      %s\n' "$@"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 consistent=(
     AWL=5389 Adk=5120 B1=32.26 BallastDraught=6.2 BilgeKeel=1 BlockCoefficient=0.83
@@ -50,7 +39,7 @@ row() {
     shift 4
     cp base.db row.db
     if [ $# -gt 0 ] && ! "$grevik" --db row.db set --quiet "$@" >/dev/null; then
-        problem "set $*" "the row's record could not be stored"
+        fail "set $*" "the row's record could not be stored"
         return
     fi
     local output code json jsonCode problems=()
@@ -70,9 +59,9 @@ row() {
         problems+=("no '$fragment' in the output")
     fi
     if [ ${#problems[@]} -eq 0 ]; then
-        passed=$((passed + 1))
+        pass
     else
-        problem "check after set $*" "${problems[@]}" "$(sed 's/^/| /' <<<"$output")"
+        fail "check after set $*" "${problems[@]}" "$(sed 's/^/| /' <<<"$output")"
     fi
 }
 
@@ -137,9 +126,9 @@ json=$("$grevik" --db row.db check --json)
 if [ "$code" -eq 1 ] && [ "$(warned <<<"$output")" = "form coefficients" ] &&
     grep -Fq "BlockCoefficient nan is not a finite number" <<<"$output" &&
     grep -Fq '"fields":{"BlockCoefficient":"nan"},"margin":null' <<<"$json"; then
-    passed=$((passed + 1))
+    pass
 else
-    problem "check of a NaN coefficient (status $code)" "$(sed 's/^/| /' <<<"$output")"
+    fail "check of a NaN coefficient (status $code)" "$(sed 's/^/| /' <<<"$output")"
 fi
 
 # ---- JSON ----------------------------------------------------------------------------------------
@@ -151,14 +140,14 @@ wantedJson='[
   {"relation":"displacement","status":"skipped","test":"DesignDraughtDisplace = LightShipWeight + DesignDraughtDeadweight (within 5%)","tolerance":0.05,"fields":{"LightShipWeight":0.0},"margin":null,"message":"LightShipWeight holds 0 (not given)","reason":"a floating ship displaces its own weight and what it carries; 5% lets a displacement given as a volume of sea water (2.5% below its mass) pass"}
 ]'
 if [ "$json" = "$wantedJson" ]; then
-    passed=$((passed + 1))
+    pass
 else
-    problem "check --json" "$(diff <(echo "$wantedJson") <(echo "$json"))"
+    fail "check --json" "$(diff <(echo "$wantedJson") <(echo "$json"))"
 fi
 if [ "$("$grevik" --db base.db check --json)" = "[]" ]; then
-    passed=$((passed + 1))
+    pass
 else
-    problem "check --json of the consistent record is not []"
+    fail "check --json of the consistent record is not []"
 fi
 
 # ---- set and import warn on standard error, keep their status; --quiet silences them -----------
@@ -178,9 +167,9 @@ warnsAfter() {
     shift
     stored "$@"
     if [ "$code" -eq 0 ] && [ "$(cat out)" = "ID 1" ] && [ "$(cat err)" = "$wanted" ]; then
-        passed=$((passed + 1))
+        pass
     else
-        problem "grevik $*: status $code" "stdout: $(cat out)" "stderr: $(cat err)"
+        fail "grevik $*: status $code" "stdout: $(cat out)" "stderr: $(cat err)"
     fi
 }
 warnsAfter "$typoWarnings" set LPP=1825
@@ -193,18 +182,17 @@ warnsAfter "" set LPP=185.7
 output=$("$grevik" --db absent.db check 2>&1)
 code=$?
 if [ "$code" -eq 1 ] && grep -Fq "no database at" <<<"$output" && [ ! -e absent.db ]; then
-    passed=$((passed + 1))
+    pass
 else
-    problem "check without a database: status $code" "$output"
+    fail "check without a database: status $code" "$output"
 fi
 sqlite3 norecord.db "CREATE TABLE other (a)"
 output=$("$grevik" --db norecord.db check --json 2>&1)
 code=$?
 if [ "$code" -eq 1 ] && grep -Fq "No basic data stored" <<<"$output"; then
-    passed=$((passed + 1))
+    pass
 else
-    problem "check without a record: status $code" "$output"
+    fail "check without a record: status $code" "$output"
 fi
 
-echo "grevik check: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "grevik check"

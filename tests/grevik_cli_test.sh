@@ -11,61 +11,20 @@
 set -uo pipefail
 grevik=$(realpath "$1")
 engine="${2:-sqlite}"
-work=$(mktemp -d)
-export PGOPTIONS='-c client_min_messages=warning'
-cleanup() {
-    if [ "$engine" = postgresql ]; then
-        psql -XAtq "$GREVIK_TEST_PG dbname=postgres" -c "SELECT datname FROM pg_database
-            WHERE datname LIKE 'grevik\_cli\_$$\_%'" 2>/dev/null | while read -r name; do
-            psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE \"$name\" WITH (FORCE)"
-        done
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+source "$tests/harness.sh"
+source "$tests/engines.sh"
 
 password=
-if [ "$engine" = postgresql ]; then
-    if [ -z "${GREVIK_TEST_PG:-}" ]; then
-        echo "skipped: GREVIK_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)"
-        exit 77
-    fi
+if server; then
     password=$(sed -E "s/.*password=([^ ]*).*/\1/" <<<"$GREVIK_TEST_PG")
 fi
-
-# store NAME: a new, empty store of the engine under test.
-store() {
-    if [ "$engine" = sqlite ]; then
-        echo "$work/$1.db"
-        return
-    fi
-    local name="grevik_cli_$$_$1"
-    psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE IF EXISTS \"$name\"" \
-        -c "CREATE DATABASE \"$name\"" >/dev/null
-    echo "$GREVIK_TEST_PG dbname=$name"
-}
 # shown STORE: the store as grevik names it in messages.
 shown() { if [ -n "$password" ]; then echo "${1//$password/***}"; else echo "$1"; fi; }
 
-passed=0
-failed=0
 db=$(store ship)
 input=/dev/null
 as=() # a command that runs grevik as another user
-
-state() {
-    if [ "$engine" = postgresql ]; then
-        psql -XAtq "$1" -c 'SELECT row_to_json(t) FROM "T_BasicData_1" t ORDER BY "id"' 2>&1 |
-            sha256sum
-    elif [ -f "$1" ]; then
-        sha256sum <"$1"
-    elif [ -e "$1" ]; then
-        echo "not a file"
-    else
-        echo absent
-    fi
-}
 
 # check STATUS FRAGMENT [change] -- ARGS...   (FRAGMENT "re:..." is an extended regex)
 check() {
@@ -90,20 +49,11 @@ check() {
         problems+=("the output shows the password")
     fi
     if [ ${#problems[@]} -eq 0 ]; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        printf 'FAIL: grevik %s\n' "$*"
-        printf '      %s\n' "${problems[@]}"
+        fail "grevik $*" "${problems[@]}"
         sed 's/^/      | /' <<<"$output"
     fi
-}
-
-# expect DESCRIPTION COMMAND...: a plain assertion outside the table.
-expect() {
-    local what="$1"
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
 }
 
 same() { [ -s "$1" ] && cmp -s "$1" "$2"; }
@@ -211,7 +161,7 @@ db=$ship
 # mutate SED-SCRIPT FILE: a bad copy of the good export (a script that changes nothing is a fault).
 mutate() {
     sed -E "$1" first.json >"$2"
-    if cmp -s first.json "$2"; then failed=$((failed + 1)); echo "FAIL: $2 is the good export"; fi
+    if cmp -s first.json "$2"; then fail "$2 is the good export"; fi
 }
 mutate 's/"LPP": 0.1,/"LPP": 0.1/' malformed.json
 mutate 's/"LPP"/"LPQ"/' unknown.json
@@ -512,7 +462,7 @@ if [ "$engine" = sqlite ]; then
         check 1 "${bad#*:}"                         -- show
         check 1 "${bad#*:}"                         -- set LPP=1
     done
-    expect "a path ending in a separator made no file" [ ! -e kinds/new ] && [ ! -e kinds/ship.db ]
+    expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
     # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
     if mkfifo kinds/fifo 2>/dev/null; then
         db="$work/kinds/fifo"
@@ -543,5 +493,4 @@ fi
 expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
 fi
 
-echo "grevik_cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish grevik_cli

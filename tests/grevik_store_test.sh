@@ -13,54 +13,10 @@ grevik=$(realpath "$1")
 rounds=${2:-6}
 kills=${3:-40}
 engine=${4:-sqlite}
-work=$(mktemp -d)
-export PGOPTIONS='-c client_min_messages=warning'
-cleanup() {
-    if [ "$engine" = postgresql ]; then
-        psql -XAtq "$GREVIK_TEST_PG dbname=postgres" -c "SELECT datname FROM pg_database
-            WHERE datname LIKE 'grevik\_store\_$$\_%'" 2>/dev/null | while read -r name; do
-            psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE \"$name\" WITH (FORCE)"
-        done
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-if [ "$engine" = postgresql ] && [ -z "${GREVIK_TEST_PG:-}" ]; then
-    echo "skipped: GREVIK_TEST_PG names no PostgreSQL server (scripts/test.sh starts one)"
-    exit 77
-fi
-server() { [ "$engine" = postgresql ]; }
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+source "$tests/harness.sh"
+source "$tests/engines.sh"
 
-# store NAME: a new, empty store of the engine under test.
-store() {
-    if ! server; then
-        rm -f "$work/$1.db"
-        echo "$work/$1.db"
-        return
-    fi
-    local name="grevik_store_$$_$1"
-    psql -q "$GREVIK_TEST_PG dbname=postgres" -c "DROP DATABASE IF EXISTS \"$name\"" \
-        -c "CREATE DATABASE \"$name\"" >/dev/null
-    echo "$GREVIK_TEST_PG dbname=$name"
-}
-
-passed=0
-failed=0
-expect() {
-    local what="$1"
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
-}
-state() {
-    if server; then
-        psql -XAtq "$1" -c 'SELECT row_to_json(t) FROM "T_BasicData_1" t' 2>&1 | sha256sum
-    elif [ -f "$1" ]; then
-        sha256sum <"$1"
-    else
-        echo absent
-    fi
-}
 # run DB ARGS...: grevik's exit status in $code, its standard output and error in $output.
 run() {
     local db="$1"
@@ -127,6 +83,8 @@ db=$(store killed)
 "$grevik" --db "$db" set LPP=0 Zf=0 >/dev/null
 previous=0
 broken=0
+lpp_at=$(index_of LPP)
+zf_at=$(index_of Zf)
 for kill in $(seq 1 "$kills"); do
     "$grevik" --db "$db" set LPP=$kill Zf=$kill >/dev/null 2>&1 &
     pid=$!
@@ -134,8 +92,8 @@ for kill in $(seq 1 "$kills"); do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     run "$db" export --csv
-    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of LPP)")
-    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$(index_of Zf)")
+    lpp=$(sed -n 2p <<<"$output" | cut -d, -f"$lpp_at")
+    zf=$(sed -n 2p <<<"$output" | cut -d, -f"$zf_at")
     if [ "$code" -ne 0 ] || [ "$lpp" != "$zf" ] || { [ "$lpp" != "$previous" ] && [ "$lpp" != "$kill" ]; }; then
         broken=$((broken + 1))
         echo "after kill $kill: status $code, LPP '$lpp', Zf '$zf' (before: $previous)"
@@ -318,5 +276,4 @@ else
     expect "no warning is left: $output" [ -z "${output##ID 1}" ]
 fi
 
-echo "grevik_store: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish grevik_store

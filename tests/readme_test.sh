@@ -9,9 +9,7 @@
 set -uo pipefail
 readme=$(realpath "$1")
 tools=$(dirname "$(realpath "$2")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 export PATH="$tools:$PATH"
 unset GREVIK_DB
 
@@ -27,8 +25,6 @@ examples=$(awk '
     }
     END { if (command != "") print command "\t" }' "$readme")
 
-passed=0
-failed=0
 while IFS=$'\t' read -r command shown; do
     output=$(bash -c "$command" 2>&1 </dev/null)
     status=$?
@@ -43,14 +39,12 @@ while IFS=$'\t' read -r command shown; do
         problem="no line '$shown' in the output"
     fi
     if [ -z "$problem" ]; then
-        passed=$((passed + 1))
+        pass
     else
-        failed=$((failed + 1))
-        printf 'FAIL: $ %s\n      %s\n' "$command" "$problem"
+        fail "\$ $command" "$problem"
         sed 's/^/      | /' <<<"$output"
     fi
 done <<<"$examples"
 
-[ "$passed" -gt 0 ] || { echo "no examples found in $readme"; failed=$((failed + 1)); }
-echo "readme_examples: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$passed" -gt 0 ] || fail "no examples found in $readme"
+finish readme_examples

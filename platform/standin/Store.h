@@ -36,7 +36,8 @@ std::string withoutSecrets(std::string message, const std::string& target);
 
 // ---- Store (on the open engine, see Engine.h) ----
 
-// Stores the first `record.colCount` slots as one row of `record.tableName`, in one transaction.
+// Stores the first `record.colCount` slots as one row of `record.tableName`, in a transaction of
+// its own, or inside the host's open Transaction, whose commit then makes it permanent.
 // `id` > 0 names the row; otherwise a new identifier is assigned and written to `id`.
 // With `insertOnly`, an existing row with that identifier is an error instead of being replaced.
 ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly);

@@ -68,12 +68,12 @@ bool looksReal(std::string_view text) {
     return i == text.size();
 }
 
+}  // namespace
+
 bool looksInteger(std::string_view text) {
     size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
     return i < text.size() && std::all_of(text.begin() + std::ptrdiff_t(i), text.end(), isDigit);
 }
-
-}  // namespace
 
 const BasicDataColumn* findColumn(std::string_view name) {
     for (const BasicDataColumn& column : kBasicDataColumns) {
@@ -176,11 +176,6 @@ std::vector<std::string_view> Changes::missing() const {
         if (values_[indexOf(column)].givenAs.empty()) names.push_back(memberName(column));
     }
     return names;
-}
-
-bool Changes::empty() const {
-    return std::all_of(values_.begin(), values_.end(),
-                       [](const Value& v) { return v.givenAs.empty(); });
 }
 
 void Changes::applyTo(BasicDataDAO& data) const {

@@ -34,6 +34,9 @@ std::string_view nearestName(std::string_view name, const std::vector<std::strin
 // "unknown field 'LPQ'; did you mean 'LPP'?", or without the suggestion when no name is close.
 std::string unknownField(std::string_view name);
 
+// A whole decimal number as people write it: an optional sign and digits, of any size.
+bool looksInteger(std::string_view text);
+
 // The library's text of a member's value: int2String or doubleTostring.
 std::string valueText(const BasicDataDAO& data, const BasicDataColumn& column);
 
@@ -48,7 +51,6 @@ public:
     void add(std::string_view name, std::string_view text);
     // The member names that have no value yet, in column-table order.
     std::vector<std::string_view> missing() const;
-    bool empty() const;
     void applyTo(BasicDataDAO& data) const;
 
 private:

@@ -1,6 +1,7 @@
 // grevik: the command-line front end of the library, for people who look at and change the
 // ship's stored basic data without writing a host program.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -57,10 +58,12 @@ struct StoreOptions {
     std::string db;
     bool readOnly = false;
     std::vector<const CLI::Option*> dbOptions;  // --db of grevik and of each store command
+    std::vector<const CLI::App*> commands;      // the store commands
 };
 
 // --db and --read-only, taken before the command and, so that its --help lists them, after it.
 void addStoreOptions(CLI::App& command, StoreOptions& options) {
+    if (command.get_parent() != nullptr) options.commands.push_back(&command);
     CLI::Option* db = command.add_option(
         "--db", options.db,
         "The SQLite database file, or a PostgreSQL connection string (postgresql://... or "
@@ -68,7 +71,12 @@ void addStoreOptions(CLI::App& command, StoreOptions& options) {
     options.dbOptions.push_back(db->type_name("FILE"));
     command.add_flag("--read-only", options.readOnly,
                      "Open the database read-only, so that set and import fail without writing "
-                     "(show and export always read only)");
+                     "(show, export and check always read only)");
+}
+
+bool usesStore(const StoreOptions& options) {
+    return std::any_of(options.commands.begin(), options.commands.end(),
+                       [](const CLI::App* command) { return command->parsed(); });
 }
 
 std::string storePath(const StoreOptions& options) {
@@ -221,12 +229,13 @@ std::string whyNotWritten(const std::string& path, const std::string& message) {
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     if (file == nullptr) return message;  // the file itself is write-protected
     std::fclose(file);
-    // Try what SQLite needed, never touching a journal that is there.
-    const std::string journal = path + "-journal";
-    file = std::fopen(journal.c_str(), "wbx");
+    // Try what SQLite needed, a new file there, under a name of its own: a file named as the
+    // journal may be another writer's by the time it would be removed again.
+    std::string probe;
+    file = grevik::createUnique(path, ".probe", probe);
     if (file != nullptr) {
         std::fclose(file);
-        std::remove(journal.c_str());
+        std::remove(probe.c_str());
         return message;
     }
     if (errno == EEXIST) return message;
@@ -262,6 +271,27 @@ std::unique_ptr<BasicDataDAO> update(const std::string& path, const Changes& cha
     }
     std::cout << "ID " << record->ID << "\n";
     return record;
+}
+
+// --force and --quiet of set and import.
+struct WriteOptions {
+    bool force = false;
+    bool quiet = false;
+};
+
+void addWriteOptions(CLI::App& command, WriteOptions& options) {
+    command.add_flag("--force", options.force, kForceHelp);
+    command.add_flag("-q,--quiet", options.quiet,
+                     "Print no plausibility warnings (see grevik check)");
+}
+
+// What set and import do once their input is checked: store the changes, then warn about what
+// is implausible in the stored record.
+void store(const std::string& path, const Changes& changes, const WriteOptions& write,
+           bool readOnly) {
+    openStore(path, Access::write, readOnly);
+    const auto record = update(DataStore::shownName(path), changes, write.force, readOnly);
+    if (!write.quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
 }
 
 std::string readInput(const std::string& file) {
@@ -342,15 +372,12 @@ CLI::Validator wholeNumber(int min, int max) {
     const std::string range = std::to_string(min) + " to " + std::to_string(max);
     return CLI::Validator(
         [min, max, range](std::string& text) -> std::string {
-            std::string_view digits = text;
-            if (digits.starts_with('+')) digits.remove_prefix(1);
+            if (!grevik::looksInteger(text)) return grevik::quoted(text) + " is not a whole number";
+            // std::from_chars takes no "+".
+            const std::string_view digits = std::string_view(text).substr(text[0] == '+' ? 1 : 0);
             long long value = 0;
-            const auto [end, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (digits.empty() || (digits != text && digits.starts_with('-')) ||
-                end != digits.data() + digits.size() || error == std::errc::invalid_argument) {
-                return grevik::quoted(text) + " is not a whole number";
-            }
+            const auto error =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value).ec;
             if (error != std::errc() || value < min || value > max) {
                 return grevik::quoted(text) + " is not in range " + range;
             }
@@ -448,19 +475,15 @@ int run(int argc, char** argv) {
     set->add_option("NAME=VALUE", assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
         ->required();
-    bool setForce = false;
-    set->add_flag("--force", setForce, kForceHelp);
-    bool quiet = false;
-    set->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    WriteOptions write;
+    addWriteOptions(*set, write);
     addStoreOptions(*set, options);
 
     CLI::App* import = app.add_subcommand(
         "import", "Store a whole record from a JSON object or a CSV header and line");
     std::string importFile;
     import->add_option("FILE", importFile, "The file to read, - for standard input")->required();
-    bool importForce = false;
-    import->add_flag("--force", importForce, kForceHelp);
-    import->add_flag("-q,--quiet", quiet, "Print no plausibility warnings (see grevik check)");
+    addWriteOptions(*import, write);
     addStoreOptions(*import, options);
 
     CLI::App* exportCmd = app.add_subcommand(
@@ -536,9 +559,7 @@ int run(int argc, char** argv) {
         // Help and version end the parse too, with status 0; every other parse error is usage.
         return app.exit(error) == 0 ? 0 : kUsage;
     }
-    const bool usesStore = show->parsed() || set->parsed() || import->parsed() ||
-                           exportCmd->parsed() || check->parsed();
-    const std::string path = usesStore ? storePath(options) : std::string();
+    const std::string path = usesStore(options) ? storePath(options) : std::string();
     // Messages name the store so; a connection string shows no password.
     const std::string shown = DataStore::shownName(path);
 
@@ -561,9 +582,7 @@ int run(int argc, char** argv) {
                 throw Failure(kUsage, error.what());
             }
         }
-        openStore(path, Access::write, options.readOnly);
-        const auto record = update(shown, changes, setForce, options.readOnly);
-        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
+        store(path, changes, write, options.readOnly);
     } else if (import->parsed()) {
         const std::string content = readInput(importFile);
         Changes changes;
@@ -573,10 +592,8 @@ int run(int argc, char** argv) {
             throw Failure(
                 kFailed, (importFile == "-" ? "standard input" : importFile) + ": " + error.what());
         }
-        openStore(path, Access::write, options.readOnly);
         // Every member is given, so the stored record is replaced as a whole.
-        const auto record = update(shown, changes, importForce, options.readOnly);
-        if (!quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
+        store(path, changes, write, options.readOnly);
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
         const auto record = storedRecord(shown);

@@ -27,6 +27,15 @@ std::string finishStandardOutput() {
     return message;
 }
 
+std::FILE* createUnique(const std::string& path, const char* ending, std::string& made) {
+    std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
+    made = path + suffix + ending;
+    // "x": a file of that name that someone else made is never written through.
+    return std::fopen(made.c_str(), "wbx");
+}
+
 std::string replaceFile(const std::string& file, const std::string& content) {
     if (std::string refused = refusedFilePath(file, "a file to export to"); !refused.empty()) {
         return refused;
@@ -37,18 +46,13 @@ std::string replaceFile(const std::string& file, const std::string& content) {
         target = fs::canonical(target, ignored);
     if (target.empty()) return "cannot resolve the link '" + file + "'";
 
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(random()));
-    const fs::path temporary = target.string() + suffix;
+    std::string temporary;
+    std::FILE* stream = createUnique(target.string(), ".tmp", temporary);
+    if (stream == nullptr) return "cannot create '" + temporary + "': " + std::strerror(errno);
     auto failed = [&](const std::string& what, int error) {
         fs::remove(temporary, ignored);
-        return "cannot " + what + " '" + temporary.string() + "': " + std::strerror(error);
+        return "cannot " + what + " '" + temporary + "': " + std::strerror(error);
     };
-    // "x": a file of that name that someone else made is never written through.
-    std::FILE* stream = std::fopen(temporary.string().c_str(), "wbx");
-    if (stream == nullptr)
-        return "cannot create '" + temporary.string() + "': " + std::strerror(errno);
     const bool written = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
     const bool flushed = std::fflush(stream) == 0;
     const int error = errno;
