@@ -169,7 +169,7 @@ expect "and says the database is busy: $(cat busy.out)" grep -q "database is bus
 expect "and changes nothing" [ "$(state "$db")" = "$before" ]
 
 # ---- Tables made by other programs --------------------------------------------------------------
-# table NAME SQL: a database whose T_BasicData_1 the sqlite3 shell made.
+# table NAME SQL: a store whose T_BasicData_1 the sqlite3 shell (or psql) made.
 table() {
     db=$(store "$1")
     sql "$db" "$2" >/dev/null
@@ -198,40 +198,20 @@ if server; then
         refused "id$id" "CREATE TABLE \"T_BasicData_1\" (id bigint PRIMARY KEY, \"CLPP_1\" real);
             INSERT INTO \"T_BasicData_1\" VALUES ($id, 2)" "it holds a row with id $id, outside 1 to 2147483647"
     done
-
-    table case "CREATE TABLE T_BasicData_1 (id integer PRIMARY KEY, CLPP_1 double precision, Note text);
-        INSERT INTO T_BasicData_1 VALUES (4, 12.5, 'keep me')"
-    outcome "a table and column made without quotes are read" 0 "12.5" "$db" show
-    outcome "set on a table with others' columns" 0 "ID 4" "$db" set AWL=1
-    expect "the lower-case column keeps its value and others' column theirs" \
-        [ "$(sql "$db" 'SELECT clpp_1, note, "CAWL_49" FROM t_basicdata_1')" = "12.5|keep me|1" ]
-    expect "no table or column was added for a name in another case" \
-        [ "$(sql "$db" "SELECT count(*) FROM information_schema.columns
-                        WHERE lower(table_name) = 't_basicdata_1' AND lower(column_name) = 'clpp_1'")" = 1 ]
-
-    wide="CREATE TABLE T_BasicData_1 (id integer PRIMARY KEY"
-    values="INSERT INTO T_BasicData_1 (id, CLPP_1"
-    for i in $(seq 1 80); do wide+=", X$i integer"; done
-    table wide "$wide, CLPP_1 double precision); $values, X80) VALUES (1, 7.5, 80)"
-    outcome "a row of 82 columns is read by the record's columns" 0 "7.5" "$db" show
-    outcome "set on it" 0 "ID 1" "$db" set AWL=2
-    expect "the columns beyond 80 keep their values" \
-        [ "$(sql "$db" 'SELECT X80, CLPP_1, "CAWL_49" FROM T_BasicData_1')" = "80|7.5|2" ]
-
-    table inexact "CREATE TABLE \"T_BasicData_1\" (id integer PRIMARY KEY, \"CLWL_1\" text,
-        \"CBilgeKeel_1\" double precision, \"CLPP_1\" double precision);
-        INSERT INTO \"T_BasicData_1\" VALUES (1, 'abc', 3.7, 12.5)"
-    before=$(state "$db")
-    outcome "show names a text in a real column" 0 "column CLWL_1, holds 'abc' (not a number), read as 0" "$db" show
-    outcome "export names a real in an integer column" 0 "column CBilgeKeel_1, holds '3.7' (a real value in an integer column), read as 3" "$db" export
-    outcome "set refuses to write over them" 1 "give --force to save anyway" "$db" set LPP=13
-    outcome "import refuses too" 1 "give --force" "$db" import "$work/record.csv"
-    expect "nothing was written over them" [ "$(state "$db")" = "$before" ]
-    outcome "set --force writes" 0 "ID 1" "$db" set --force LPP=13
-    expect "and stores what the record read" \
-        [ "$(sql "$db" 'SELECT "CLWL_1", "CBilgeKeel_1", "CLPP_1" FROM "T_BasicData_1"')" = "0|3|13" ]
-    outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
-    expect "no warning is left: $output" [ -z "${output##ID 1}" ]
+    # Made without quotes: a table t_basicdata_1 with columns clpp_1 and note.
+    case_sql="CREATE TABLE T_BasicData_1 (id integer PRIMARY KEY, CLPP_1 double precision, Note text)"
+    case_after='SELECT clpp_1, note, "CAWL_49" FROM t_basicdata_1'
+    case_columns="SELECT count(*) FROM information_schema.columns
+                  WHERE lower(table_name) = 't_basicdata_1' AND lower(column_name) = 'clpp_1'"
+    integer=integer
+    real="double precision"
+    wide_after='SELECT X80, CLPP_1, "CAWL_49" FROM T_BasicData_1'
+    inexact_sql='CREATE TABLE "T_BasicData_1" (id integer PRIMARY KEY, "CLWL_1" text,
+        "CBilgeKeel_1" double precision, "CLPP_1" double precision);
+        INSERT INTO "T_BasicData_1" VALUES (1, '"'abc'"', 3.7, 12.5)'
+    inexact_after='SELECT "CLWL_1", "CBilgeKeel_1", "CLPP_1" FROM "T_BasicData_1"'
+    # psql writes a whole double precision value without ".0".
+    point=""
 else
     refused int-key "CREATE TABLE T_BasicData_1 (id INT PRIMARY KEY, CLPP_1 REAL)" \
         "its id column is not an INTEGER PRIMARY KEY"
@@ -242,38 +222,44 @@ else
         refused "id$id" "CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, CLPP_1 REAL);
             INSERT INTO T_BasicData_1 VALUES ($id, 2)" "it holds a row with id $id, outside 1 to 2147483647"
     done
-
-    table case "CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, clpp_1 REAL, Note TEXT);
-        INSERT INTO T_BasicData_1 VALUES (4, 12.5, 'keep me')"
-    outcome "a column in another case is read" 0 "12.5" "$db" show
-    outcome "set on a table with others' columns" 0 "ID 4" "$db" set AWL=1
-    expect "the lower-case column keeps its value and others' column theirs" \
-        [ "$(sql "$db" 'SELECT clpp_1, Note, CAWL_49 FROM T_BasicData_1')" = "12.5|keep me|1.0" ]
-    expect "no column was added for a name in another case" \
-        [ "$(sql "$db" "SELECT count(*) FROM pragma_table_info('T_BasicData_1') WHERE lower(name) = 'clpp_1'")" = 1 ]
-
-    wide="CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY"
-    values="INSERT INTO T_BasicData_1 (id, CLPP_1"
-    for i in $(seq 1 80); do wide+=", X$i INTEGER"; done
-    table wide "$wide, CLPP_1 REAL); $values, X80) VALUES (1, 7.5, 80)"
-    outcome "a row of 82 columns is read by the record's columns" 0 "7.5" "$db" show
-    outcome "set on it" 0 "ID 1" "$db" set AWL=2
-    expect "the columns beyond 80 keep their values" \
-        [ "$(sql "$db" 'SELECT X80, CLPP_1, CAWL_49 FROM T_BasicData_1')" = "80|7.5|2.0" ]
-
-    table inexact "CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, CLWL_1 REAL, CBilgeKeel_1 INTEGER,
+    case_sql="CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, clpp_1 REAL, Note TEXT)"
+    case_after='SELECT clpp_1, Note, CAWL_49 FROM T_BasicData_1'
+    case_columns="SELECT count(*) FROM pragma_table_info('T_BasicData_1') WHERE lower(name) = 'clpp_1'"
+    integer=INTEGER
+    real=REAL
+    wide_after='SELECT X80, CLPP_1, CAWL_49 FROM T_BasicData_1'
+    inexact_sql="CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, CLWL_1 REAL, CBilgeKeel_1 INTEGER,
         CLPP_1 REAL); INSERT INTO T_BasicData_1 VALUES (1, 'abc', 3.7, 12.5)"
-    before=$(state "$db")
-    outcome "show names a text in a real column" 0 "column CLWL_1, holds 'abc' (not a number), read as 0" "$db" show
-    outcome "export names a real in an integer column" 0 "column CBilgeKeel_1, holds '3.7' (a real value in an integer column), read as 3" "$db" export
-    outcome "set refuses to write over them" 1 "give --force to save anyway" "$db" set LPP=13
-    outcome "import refuses too" 1 "give --force" "$db" import "$work/record.csv"
-    expect "nothing was written over them" [ "$(state "$db")" = "$before" ]
-    outcome "set --force writes" 0 "ID 1" "$db" set --force LPP=13
-    expect "and stores what the record read" \
-        [ "$(sql "$db" 'SELECT CLWL_1, CBilgeKeel_1, CLPP_1 FROM T_BasicData_1')" = "0.0|3|13.0" ]
-    outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
-    expect "no warning is left: $output" [ -z "${output##ID 1}" ]
+    inexact_after='SELECT CLWL_1, CBilgeKeel_1, CLPP_1 FROM T_BasicData_1'
+    point=".0"
 fi
+
+table case "$case_sql; INSERT INTO T_BasicData_1 VALUES (4, 12.5, 'keep me')"
+outcome "a column in another case is read" 0 "12.5" "$db" show
+outcome "set on a table with others' columns" 0 "ID 4" "$db" set AWL=1
+expect "the lower-case column keeps its value and others' column theirs" \
+    [ "$(sql "$db" "$case_after")" = "12.5|keep me|1$point" ]
+expect "no column was added for a name in another case" [ "$(sql "$db" "$case_columns")" = 1 ]
+
+wide="CREATE TABLE T_BasicData_1 (id $integer PRIMARY KEY"
+values="INSERT INTO T_BasicData_1 (id, CLPP_1"
+for i in $(seq 1 80); do wide+=", X$i $integer"; done
+table wide "$wide, CLPP_1 $real); $values, X80) VALUES (1, 7.5, 80)"
+outcome "a row of 82 columns is read by the record's columns" 0 "7.5" "$db" show
+outcome "set on it" 0 "ID 1" "$db" set AWL=2
+expect "the columns beyond 80 keep their values" [ "$(sql "$db" "$wide_after")" = "80|7.5|2$point" ]
+
+table inexact "$inexact_sql"
+before=$(state "$db")
+outcome "show names a text in a real column" 0 "column CLWL_1, holds 'abc' (not a number), read as 0" "$db" show
+outcome "export names a real in an integer column" 0 "column CBilgeKeel_1, holds '3.7' (a real value in an integer column), read as 3" "$db" export
+outcome "set refuses to write over them" 1 "give --force to save anyway" "$db" set LPP=13
+outcome "import refuses too" 1 "give --force" "$db" import "$work/record.csv"
+expect "nothing was written over them" [ "$(state "$db")" = "$before" ]
+outcome "set --force writes" 0 "ID 1" "$db" set --force LPP=13
+expect "and stores what the record read" \
+    [ "$(sql "$db" "$inexact_after")" = "0$point|3|13$point" ]
+outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
+expect "no warning is left: $output" [ -z "${output##ID 1}" ]
 
 finish grevik_store
