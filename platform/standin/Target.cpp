@@ -53,7 +53,7 @@ constexpr std::array<std::string_view, 40> kKeywords = {
     "sslpassword",
     "sslrootcert",
     "sslsni",
-    "ssl_min_protocol_version",
+    "sslcertmode",
     "target_session_attrs",
     "tcp_user_timeout",
 };
