@@ -2,7 +2,8 @@
 # The PostgreSQL server killed (SIGKILL to its postmaster) while several `grevik set` processes
 # save different fields of the record. After each kill the server is started again, and then one
 # row remains, each field holds its old or its new value, and every process that exited 0 had its
-# update stored. Bounded: every grevik gets 60 s, every restart 60 s, and there are 6 rounds.
+# update stored; no message shows the server's password. Bounded: every grevik gets 60 s, every
+# restart 60 s, and there are 6 rounds.
 #
 #   server_kill_test.sh PATH-TO-GREVIK PATH-TO-pg-server.sh
 #
@@ -80,6 +81,10 @@ for round in 1 2 3 4 5 6; do
             refused=$((refused + 1))
             if ! grep -q . "$work/out.$i"; then
                 echo "FAIL: round $round: set ${fields[i]%% *} failed without a message"
+                failed=$((failed + 1))
+            fi
+            if grep -Fq -- "$(cat "$pg/password")" "$work/out.$i"; then
+                echo "FAIL: round $round: the message of set ${fields[i]%% *} shows the password"
                 failed=$((failed + 1))
             fi
             if [ "$value" != "$new" ] && [ "$value" != "${old[i]}" ]; then
