@@ -4,10 +4,12 @@
 #                                 warnings as errors, in build/, as the main job builds it
 #   scripts/test.sh --sanitize    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
+#   scripts/test.sh --windows     cross-built for Windows, run under Wine, in build-windows/
 # GREVIK_JOBS sets how many jobs build and test at once (default: every core).
 # The PostgreSQL engine is built and tested against a server that scripts/pg-server.sh starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = --windows ] && exec bash scripts/windows/test.sh
 bash scripts/deps.sh
 
 build=build
@@ -25,7 +27,7 @@ case "${1:-}" in
         select=(-R 'Thread|Concurrent')
         ;;
     "") ;;
-    *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [--sanitize|--tsan|--windows]" >&2; exit 2 ;;
 esac
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null

@@ -150,7 +150,9 @@ std::string StringHelper::int2String(int value) { return decimalText(value); }
 std::string StringHelper::long2String(long value) { return decimalText(value); }
 
 std::string classic::realText(double value) {
-    if (roundsToNearest()) {
+    // A NaN or an infinity has one text on every system and under every locale ("nan", "-nan",
+    // "inf", "-inf"), which stringTodouble reads back; C runtimes disagree on the sign of a NaN.
+    if (!std::isfinite(value) || roundsToNearest()) {
         // At most 22 characters: "-1.23456789012346e-308".
         char buffer[32];
         char* out = buffer;
@@ -173,7 +175,7 @@ std::string classic::realText(double value) {
 }
 
 std::string StringHelper::doubleTostring(double value) {
-    if (streamIsClassic()) return classic::realText(value);
+    if (streamIsClassic() || !std::isfinite(value)) return classic::realText(value);
     // A host-set locale may bring its own decimal point and grouping; the whole text is kept,
     // even where a locale groups digits with a space.
     std::ostringstream stream;

@@ -346,8 +346,17 @@ protected:
 // The stored texts are data, not text for a person: a host's grouping or decimal comma, in its
 // C++ global locale, its C locale or both, never changes what is stored or what is found again.
 TEST_P(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit) {
+#if defined(_WIN32)
+    // mingw-w64's C++ library has only the classic C++ locale: a host sets its C locale alone.
+    const char* const locales[] = {"English_United States.1252", "German_Germany.1252"};
+    const hostlocale::HostSets allSets[] = {hostlocale::HostSets::CLocale};
+#else
     GREVIK_REQUIRE_LOCALE("en_US.UTF-8");
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
+    const char* const locales[] = {"en_US.UTF-8", "de_DE.UTF-8"};
+    const hostlocale::HostSets allSets[] = {
+        hostlocale::HostSets::CxxGlobal, hostlocale::HostSets::CLocale, hostlocale::HostSets::Both};
+#endif
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double values[] = {1234567.25, 12.5, -0.001, 1.0 / 3,           1e-05, 1e+20,
                              -7.25e-300, -0.0, inf,    123456789012345.0, -inf,  0.1 + 0.2};
@@ -366,9 +375,8 @@ TEST_P(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit)
     ASSERT_NE(classic, nullptr);
     EXPECT_EQ(classic->LPP, 1234567.25);
 
-    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
-        for (const auto sets : {hostlocale::HostSets::CxxGlobal, hostlocale::HostSets::CLocale,
-                                hostlocale::HostSets::Both}) {
+    for (const char* locale : locales) {
+        for (const auto sets : allSets) {
             const std::string context = std::string(locale) + " as " + hostlocale::describe(sets);
             // Saved under the host's locale, found again under the classic one...
             hostlocale::setHostLocale(locale, sets);

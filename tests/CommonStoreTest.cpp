@@ -1,11 +1,13 @@
 // The stand-in common data library on each engine (an SQLite file, a PostgreSQL database),
 // exercised with a data class and mapper of the tests' own.
-#include <poll.h>
 #include <sqlite3.h>
+
+#if defined(GREVIK_TEST_POSTGRESQL)
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <bit>
@@ -29,9 +31,14 @@
 #include "platform/Mapper.h"
 #include "platform/subDBDAO.h"
 #include "platform/subDBMapper.h"
+#include "tests/SecondProcess.h"
 #include "tests/TempStoreTest.h"
 
+#if defined(_WIN32)
+#define PROBE_API __declspec(dllexport)
+#else
 #define PROBE_API __attribute__((visibility("default")))
+#endif
 
 namespace QuellarSpace {
 
@@ -359,14 +366,33 @@ TEST_P(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
               std::vector<std::string>{"1|11"});
 }
 
+// A host names a file in its system's code page: GBK on Windows, the name's own bytes elsewhere.
+TEST(StoreOpen, AChineseFileNameOpensTheFileOfThatName) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::filesystem::path file = dir / std::filesystem::path(u8"\u4e2d\u6587-store.db");
+#if defined(_WIN32)
+    const std::string name = dir.string() + "\\\xD6\xD0\xCE\xC4-store.db";
+#else
+    const std::string name = dir.string() + "/\xE4\xB8\xAD\xE6\x96\x87-store.db";
+#endif
+    std::filesystem::remove(file);
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    ASSERT_EQ(saveProbe(0, 5, 0.5).code, 0);
+    DataStore::close();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(DataStore::open(name).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    DataStore::close();
+    std::filesystem::remove(file);
+}
+
 TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
-    const auto junk = std::filesystem::temp_directory_path() /
-                      ("grevik-junk-" + std::to_string(getpid()) + ".db");
+    const auto junk = (std::filesystem::temp_directory_path() / "grevik-junk-store.db").string();
     FILE* file = std::fopen(junk.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("this is not a database, just some text that is long enough to be read\n", file);
     std::fclose(file);
-    ResultMsg result = DataStore::open(junk.string());
+    ResultMsg result = DataStore::open(junk);
     EXPECT_NE(result.code, 0);
     EXPECT_FALSE(DataStore::isOpen());
     std::filesystem::remove(junk);
@@ -458,18 +484,18 @@ TEST_P(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
 }
 
 TEST_P(StoreTest, RecordSavedByAnotherProcessIsFound) {
-    // A connection is not carried across fork: the child would end the parent's server session.
+    // No connection is carried into the second process: closing a forked copy of a server
+    // connection would end the parent's session.
     DataStore::close();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool saved = DataStore::open(target_).code == 0 && saveProbe(0, 77, 7.5).code == 0;
-        _exit(saved ? 0 : 1);
-    }
+    const int status = grevik_test::inSecondProcess(target_, [this](const std::string& db) {
+        DataStore::close();
+        if (db != target_ && !path_.empty()) std::filesystem::remove(path_);  // the run's own file
+        const bool saved = DataStore::open(db).code == 0 && saveProbe(0, 77, 7.5).code == 0;
+        DataStore::close();
+        return saved ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
     ASSERT_EQ(DataStore::open(target_).code, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 77);
@@ -499,6 +525,7 @@ TEST_P(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     EXPECT_EQ(findAllProbes().size(), size_t(kThreads * kEach));
 }
 
+#if defined(GREVIK_TEST_POSTGRESQL)
 // A Unix-socket relay between the store and the server that can be cut: from then on it passes
 // nothing either way and closes nothing, as a pulled cable or a dead router does.
 class CuttableRelay {
@@ -610,6 +637,7 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),
                          engineName);
+#endif
 
 // ---- The store-wide transaction ----
 
@@ -679,36 +707,58 @@ TEST_P(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
 
 TEST_P(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
-    // Another process of the store holds a transaction; a connection is not carried across fork.
-    DataStore::close();
-    int held[2], done[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        bool opened = DataStore::open(target_).code == 0;
-        {
-            DataStore::Transaction transaction;
-            char byte = opened && transaction.isOpen() ? 'y' : 'n';
-            opened = write(held[1], &byte, 1) == 1 && byte == 'y' && read(done[0], &byte, 1) == 1;
-        }
-        _exit(opened ? 0 : 1);
-    }
+    // Another writer holds the database: on a file, a connection of SQLite's own; on the server,
+    // another process of the store in a transaction (the server's lock is the store's own).
+    sqlite3* other = nullptr;
+#if defined(GREVIK_TEST_POSTGRESQL)
+    int held[2] = {-1, -1}, done[2] = {-1, -1};
+    pid_t child = -1;
     char byte = 0;
-    ASSERT_EQ(read(held[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
-    ASSERT_EQ(DataStore::open(target_).code, 0);
+#endif
+    if (onServer()) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        DataStore::close();  // no server connection is carried across fork
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(done), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool opened = DataStore::open(target_).code == 0;
+            {
+                DataStore::Transaction transaction;
+                byte = opened && transaction.isOpen() ? 'y' : 'n';
+                opened =
+                    write(held[1], &byte, 1) == 1 && byte == 'y' && read(done[0], &byte, 1) == 1;
+            }
+            _exit(opened ? 0 : 1);
+        }
+        ASSERT_EQ(read(held[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'y');
+        ASSERT_EQ(DataStore::open(target_).code, 0);
+#endif
+    } else {
+        ASSERT_EQ(sqlite3_open(path_.string().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     {
         DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
         EXPECT_FALSE(transaction.isOpen());
-        EXPECT_EQ(transaction.result().code, DataStore::kBusy) << transaction.result().message;
+        // A copy: a Windows host cannot bind a reference to the DLL's constant.
+        EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy})
+            << transaction.result().message;
     }
-    ASSERT_EQ(write(done[1], &byte, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+    if (onServer()) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        ASSERT_EQ(write(done[1], &byte, 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+#endif
+    } else {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
     DataStore::Transaction transaction;
     EXPECT_TRUE(transaction.isOpen());
 }

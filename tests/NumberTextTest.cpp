@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <cfenv>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,22 @@ std::string printfText(const char* format, double value) {
 
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-double strtodOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// What strtod reads, as the library reads it on every system: a text without a number is +0 and
+// a NaN is quiet (mingw-w64's strtod keeps the sign of "- 1" and makes "nan(0x7ff)" signalling).
+double strtodOf(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return 0.0;
+    if (std::isnan(value)) return std::bit_cast<double>(bits(value) | 0x0008000000000000);
+    return value;
+}
+
+// The text that doubleTostring gives: printf's "%.15g", except that a NaN is "nan" or "-nan" by
+// its sign on every system (glibc's printf agrees; mingw's drops the sign).
+std::string expectedText(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    return printfText("%.15g", value);
+}
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -50,7 +66,10 @@ TEST(IntegerText, FormatsPlainDecimal) {
         EXPECT_EQ(StringHelper::long2String(c.value), c.text);
         EXPECT_EQ(StringHelper::string2int(c.text), c.value) << c.text;
     }
+#if LONG_MAX > INT_MAX
+    // Where long has 64 bits (not on Windows), a value beyond 32 bits keeps all its digits.
     EXPECT_EQ(StringHelper::long2String(-1099511627776L), "-1099511627776");
+#endif
 }
 
 TEST(IntegerText, ReadsLeadingNumberAndClampsToBounds) {
@@ -143,7 +162,7 @@ TEST(RealText, NotANumberReadsBackAsNotANumber) {
     for (const double nan :
          {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
         const std::string text = StringHelper::doubleTostring(nan);
-        EXPECT_EQ(text, printfText("%.15g", nan));
+        EXPECT_EQ(text, std::signbit(nan) ? "-nan" : "nan");
         EXPECT_TRUE(std::isnan(StringHelper::stringTodouble(text))) << text;
     }
 }
@@ -245,7 +264,7 @@ std::vector<double> awkwardValues() {
 
 TEST(RealText, FormatsAsPrintfForAwkwardValues) {
     for (const double value : awkwardValues()) {
-        ASSERT_EQ(StringHelper::doubleTostring(value), printfText("%.15g", value))
+        ASSERT_EQ(StringHelper::doubleTostring(value), expectedText(value))
             << printfText("%a", value);
     }
 }
@@ -322,6 +341,9 @@ std::string streamText(double value) {
 }
 
 TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "mingw-w64's C++ library has no C++ locale but the classic one";
+#endif
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     // A named global locale also becomes the C locale, which strtod reads.
     std::locale::global(std::locale("de_DE.UTF-8"));
@@ -336,8 +358,13 @@ TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
 }
 
 TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
+#if defined(_WIN32)
+    // mingw-w64's C++ library has only the classic C++ locale; the C runtime has Windows' own.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "German_Germany.1252"), nullptr);
+#else
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+#endif
     for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5"}) {
         EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text))) << text;
     }
@@ -349,11 +376,15 @@ TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
 TEST_F(HostConventions, RoundingModeIsFollowed) {
     ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
     const volatile double third = 1.0 / 3;
-    EXPECT_EQ(StringHelper::doubleTostring(third), "0.333333333333334");
     EXPECT_EQ(StringHelper::doubleTostring(third), printfText("%.15g", third));
     const double parsed = StringHelper::stringTodouble("0.3");
     EXPECT_EQ(bits(parsed), bits(strtodOf("0.3")));
+#if !defined(_WIN32)
+    // glibc rounds in the mode in force; mingw-w64's formatting and strtod, which the library
+    // follows there, always round to nearest.
+    EXPECT_EQ(StringHelper::doubleTostring(third), "0.333333333333334");
     EXPECT_GT(parsed, 0.3);
+#endif
 }
 
 }  // namespace

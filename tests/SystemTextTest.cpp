@@ -1,9 +1,18 @@
 // Time stamps, dates, identifiers and path types, through the exported interface.
 //
-// The clock is the operating system's, read through clock_gettime. This program defines its own
-// clock_gettime, which the library binds to in place of the C library's, so that a test can set
-// the instant that the library reads; unset, it asks the kernel.
+// The clock is the operating system's, read through clock_gettime. On Linux this program defines
+// its own clock_gettime, which the library binds to in place of the C library's, so that a test
+// can set the instant that the library reads; unset, it asks the kernel. On Windows the program
+// points the DLL's import of the system clock at a function of its own to the same end.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <process.h>
+#include <stdlib.h>
+#include <time.h>
+#include <windows.h>
+#else
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -14,6 +23,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -35,11 +45,94 @@
 using QuellarSpace::StringHelper;
 using namespace std::chrono;
 
+#if defined(_WIN32)
+
 namespace {
+
+void setenv(const char* name, const char* value, int) { _putenv_s(name, value); }
+void unsetenv(const char* name) { _putenv_s(name, ""); }
+void tzset() { _tzset(); }
+
+// Instants that the next readings of the library's clock give, the last one for all after it.
+std::vector<timespec> gFakeClock;
+std::size_t gFakeReads = 0;
+
+using SystemTimeFunction = void(WINAPI*)(LPFILETIME);
+SystemTimeFunction gSystemTime = nullptr;
+
+void WINAPI fakeSystemTime(LPFILETIME time) {
+    if (gFakeClock.empty()) return gSystemTime(time);
+    const timespec& t = gFakeClock[std::min(gFakeReads++, gFakeClock.size() - 1)];
+    // 100-nanosecond intervals since 1601.
+    const std::uint64_t ticks = static_cast<std::uint64_t>(t.tv_sec) * 10000000 +
+                                static_cast<std::uint64_t>(t.tv_nsec / 100) + 116444736000000000;
+    time->dwLowDateTime = static_cast<DWORD>(ticks);
+    time->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+}
+
+// The DLL calls the system's clock through its import table: its entry for
+// GetSystemTimeAsFileTime is pointed at fakeSystemTime, which asks the real clock while no
+// instants are set. The library itself is unchanged.
+bool hookLibraryClock() {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA("Tevra_Grevik.dll"));
+    if (base == nullptr) return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* module =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         module->Name != 0; ++module) {
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name),
+                            "GetSystemTimeAsFileTime") != 0)
+                continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection))
+                return false;
+            gSystemTime = reinterpret_cast<SystemTimeFunction>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(&fakeSystemTime);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool fakeClockWorks() {
+    static const bool hooked = hookLibraryClock();
+    return hooked;
+}
+constexpr const char* kNoFakeClock = "the library's import of the system clock was not found";
+
+void fakeClock(std::vector<timespec> readings) {
+    gFakeClock = std::move(readings);
+    gFakeReads = 0;
+}
+
+}  // namespace
+
+#else
+
+namespace {
+
+bool fakeClockWorks() { return true; }
+constexpr const char* kNoFakeClock = "";
 
 // Instants that the next readings of the real-time clock give, the last one for all after it.
 std::vector<timespec> gFakeClock;
 std::size_t gFakeReads = 0;
+
+void fakeClock(std::vector<timespec> readings) {
+    gFakeClock = std::move(readings);
+    gFakeReads = 0;
+}
 
 }  // namespace
 
@@ -50,6 +143,8 @@ extern "C" int clock_gettime(clockid_t id, timespec* ts) noexcept {
     }
     return static_cast<int>(syscall(SYS_clock_gettime, id, ts));
 }
+
+#endif
 
 namespace {
 
@@ -73,10 +168,7 @@ protected:
         setenv("TZ", tz, 1);
         tzset();
     }
-    static void fake(std::vector<timespec> readings) {
-        gFakeClock = std::move(readings);
-        gFakeReads = 0;
-    }
+    static void fake(std::vector<timespec> readings) { fakeClock(std::move(readings)); }
 
 private:
     std::string savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
@@ -90,6 +182,7 @@ struct Layout {
 };
 
 TEST_F(SystemText, CurrTimeStrLayouts) {
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     struct Instant {
         timespec when;
         std::vector<Layout> layouts;
@@ -122,6 +215,7 @@ TEST_F(SystemText, CurrTimeStrLayouts) {
 }
 
 TEST_F(SystemText, CurrTimeStrIsLocalTime) {
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     useZone("XYZ-8");  // eight hours east of UTC
     fake({at(sys_days{2024y / December / 31}, 20h + 30min)});
     EXPECT_EQ(StringHelper::currTimeStr(0), "2025-01-01 04:30:00");
@@ -133,6 +227,7 @@ TEST_F(SystemText, CurrTimeStrIsLocalTime) {
 
 // The milliseconds are a second reading of the clock, after the base text.
 TEST_F(SystemText, CurrTimeStrMillisecondsComeFromTheLaterReading) {
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     const sys_days day{2024y / May / 6};
     fake({at(day, 12h + 999ms), at(day, 12h + 1s + 3ms)});
     EXPECT_EQ(StringHelper::currTimeStr(7), "2024-05-06 12:00:00.3");
@@ -196,6 +291,7 @@ TEST_F(SystemText, CurrTimeStrFollowsTheRealClock) {
 // ---- dateTo ----
 
 TEST_F(SystemText, DateToCountsDaysFromNow) {
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
     struct Case {
         sys_days today;
         int days;
@@ -227,6 +323,11 @@ TEST_F(SystemText, DateToCountsDaysFromNow) {
 // The offset counts seconds: across the start of summer time, shortly before midnight, the day
 // after tomorrow comes out.
 TEST_F(SystemText, DateToAddsSecondsNotCalendarDays) {
+    if (!fakeClockWorks()) GTEST_SKIP() << kNoFakeClock;
+#if defined(_WIN32)
+    GTEST_SKIP()
+        << "the C runtime's TZ takes no rules for summer time (it applies those of the US)";
+#endif
     useZone("CET-1CEST,M3.5.0,M10.5.0/3");
     fake({at(sys_days{2024y / March / 30}, 22h + 30min)});  // 23:30 local
     EXPECT_EQ(StringHelper::dateTo(0), "20240330");
@@ -288,6 +389,11 @@ TEST_F(SystemText, CreateGuidShapeCaseAndUniqueness) {
     EXPECT_EQ(out, expectedOut);
 }
 
+#if defined(_WIN32)
+TEST_F(SystemText, CreateGuidReportsAFailingSource) {
+    GTEST_SKIP() << "CoCreateGuid cannot be made to fail from outside the process";
+}
+#else
 std::string readAll(int fd) {
     std::string s;
     char buf[256];
@@ -335,63 +441,84 @@ TEST_F(SystemText, CreateGuidReportsAFailingSource) {
     EXPECT_EQ(stderrText, "create guid error\n");
     EXPECT_EQ(stdoutText, "");
 }
+#endif
 
 // ---- pathType ----
 
 class PathType : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pathtype-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("pathtype-" + std::to_string(getpid()) + "-" + test->name());
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        dir_ = dir.string();
         std::FILE* f = std::fopen((dir_ + "/file").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs("x", f);
         std::fclose(f);
-        ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(socket_, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = dir_ + "/socket";
-        ASSERT_LT(path.size(), sizeof addr.sun_path);
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     }
     void TearDown() override {
-        if (socket_ >= 0) close(socket_);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    std::string dir_;
-    int socket_ = -1;
-};
-
-TEST_F(PathType, KindsAndLines) {
     struct Case {
         std::string path;
         int code;
         const char* line;
     };
-    const Case cases[] = {
-        {dir_, 0, "it's a directory\n"},
-        {dir_ + "/", 0, "it's a directory\n"},
-        {dir_ + "/file", 1, "it's a file\n"},
-        {dir_ + "/missing", -2, "error, doesn't exist\n"},
-        {dir_ + "/file/below", -2, "error, doesn't exist\n"},
-        {"", -2, "error, doesn't exist\n"},
-        {"/dev/null", -1, "not file not directory\n"},
-        {dir_ + "/socket", -1, "not file not directory\n"},
-        {dir_ + "/fifo", -1, "not file not directory\n"},
-        {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
-    };
-    for (const Case& c : cases) {
+    static void check(const Case& c) {
         testing::internal::CaptureStdout();
         const int code = StringHelper::pathType(c.path);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, c.code) << c.path;
         EXPECT_EQ(out, c.line) << c.path;
     }
+    std::string dir_;
+};
+
+TEST_F(PathType, KindsAndLines) {
+    const Case cases[] = {
+        {dir_, 0, "it's a directory\n"},
+        {dir_ + "/", 0, "it's a directory\n"},
+        {dir_ + "//", 0, "it's a directory\n"},
+        {dir_ + "/file", 1, "it's a file\n"},
+        {dir_ + "/missing", -2, "error, doesn't exist\n"},
+        {dir_ + "/missing/", -2, "error, doesn't exist\n"},
+        {dir_ + "/file/below", -2, "error, doesn't exist\n"},
+        {"", -2, "error, doesn't exist\n"},
+        {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
+#if defined(_WIN32)
+        {dir_ + "\\", 0, "it's a directory\n"},
+        {dir_ + "\\file", 1, "it's a file\n"},
+        {"C:\\", 0, "it's a directory\n"},
+        {"C:/", 0, "it's a directory\n"},
+#else
+        {"/", 0, "it's a directory\n"},
+        {"/dev/null", -1, "not file not directory\n"},
+#endif
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST_F(PathType, SocketsAndPipesAreNeither) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no named pipes, sockets or devices in a Windows file system have a status";
+#else
+    ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = dir_ + "/socket";
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    check({dir_ + "/socket", -1, "not file not directory\n"});
+    check({dir_ + "/fifo", -1, "not file not directory\n"});
+    close(s);
+#endif
 }
 
 // Each line goes out in one write: from many threads at once, lines may come in any order but

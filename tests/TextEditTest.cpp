@@ -66,15 +66,22 @@ class CaseUnderHostLocale : public QuellarSpace::hostlocale::HostLocaleTest {};
 // A single-byte host locale has case pairs among 0x80 to 0xFF (0xE4 and 0xC4 in Latin-1), which
 // would corrupt GBK and UTF-8 texts; only ASCII letters change.
 TEST_F(CaseUnderHostLocale, OnlyAsciiLettersChange) {
-    GREVIK_REQUIRE_LOCALE("de_DE.ISO-8859-1");
+#if defined(_WIN32)
+    // mingw-w64's C++ library has only the classic C++ locale; the C runtime has Windows' own.
+    const char* const latin1 = "German_Germany.1252";
+    const auto sets = QuellarSpace::hostlocale::HostSets::CLocale;
+#else
+    const char* const latin1 = "de_DE.ISO-8859-1";
+    GREVIK_REQUIRE_LOCALE(latin1);
+    const auto sets = QuellarSpace::hostlocale::HostSets::Both;
+#endif
     std::string all(256, '\0'), upper(256, '\0'), lower(256, '\0');
     for (int b = 0; b < 256; ++b) {
         all[size_t(b)] = char(b);
         upper[size_t(b)] = char(b >= 'a' && b <= 'z' ? b - 32 : b);
         lower[size_t(b)] = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
     }
-    QuellarSpace::hostlocale::setHostLocale("de_DE.ISO-8859-1",
-                                            QuellarSpace::hostlocale::HostSets::Both);
+    QuellarSpace::hostlocale::setHostLocale(latin1, sets);
     ASSERT_EQ(std::toupper(0xE4), 0xC4) << "the locale has no Latin-1 case pairs";
     EXPECT_EQ(StringHelper::strToUpper(all), upper);
     EXPECT_EQ(StringHelper::strToLower(all), lower);

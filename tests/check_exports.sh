@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# The shared library exports BasicDataDAO and StringHelper, and nothing of its internal classes.
+# The shared library (a .so, or a Windows DLL) exports BasicDataDAO and StringHelper, and nothing
+# of its internal classes.
 set -euo pipefail
 library="$1"
-symbols=$(nm -DC --defined-only "$library")
+if [[ "$library" == *.dll ]]; then
+    # A DLL's exports are the names in its export table, listed here as nm lists them.
+    symbols=$(x86_64-w64-mingw32-objdump -p "$library" |
+              awk '/\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
+                   names && /^[[:space:]]*\[ *[0-9]+\] / { print $NF; next }
+                   names { names = 0 }' | x86_64-w64-mingw32-c++filt | sed 's/^/0 T /')
+else
+    symbols=$(nm -DC --defined-only "$library")
+fi
 fail=0
 grep -q 'QuellarSpace::BasicDataDAO::createObject()' <<<"$symbols" || { echo "BasicDataDAO is not exported"; fail=1; }
 grep -q 'QuellarSpace::StringHelper::' <<<"$symbols" || { echo "StringHelper is not exported"; fail=1; }

@@ -4,7 +4,8 @@
 # (standard output and error together); unless it is marked as a change, the database file must
 # be byte for byte as it was before (or still absent).
 #
-#   grevik_cli_test.sh PATH-TO-GREVIK [sqlite|postgresql]
+#   grevik_cli_test.sh PATH-TO-GREVIK [sqlite|postgresql]   (GREVIK_ON_WINDOWS=1: the tool is a
+#                                                         Windows build)
 #
 # With postgresql, each store is a database of its own on the server that GREVIK_TEST_PG names
 # (as scripts/test.sh sets it), and no output may show the server's password.
@@ -185,7 +186,7 @@ for bad in "malformed.json:parse error at line" "unknown.json:unknown field 'LPQ
     "short.csv:the header names 44 fields, the line has 43 values" "twolines.csv:found 3 lines" \
     "word.csv:field AWL: 'zero' is not a number" "empty.txt:the input is empty" \
     "missing.json:cannot read 'missing.json': No such file or directory" \
-    "$work:Is a directory"; do
+    "$work:it is a directory"; do
     check 1 "${bad#*:}"                         -- import "${bad%%:*}"
 done
 input=malformed.json
@@ -260,7 +261,9 @@ if [ "$engine" = sqlite ]; then
     chmod a-w "$db"
     built="$grevik"
     skip=""
-    if [ "$(id -u)" -ne 0 ]; then
+    if [ -n "${GREVIK_ON_WINDOWS:-}" ]; then
+        skip="Wine's prefix belongs to one user"
+    elif [ "$(id -u)" -ne 0 ]; then
         as=()
     elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
         chmod a+rx "$work"
@@ -309,6 +312,9 @@ if [ "$engine" = sqlite ]; then
     expect "--db wins over GREVIK_DB" \
         bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show |
                  grep -Eq '^LPP +CLPP_1 +real +7$'"
+    expect "a Chinese file name names the store" \
+        bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
+                 '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
 else
     other=$(store other)
     expect "GREVIK_DB names the server's store" \
@@ -384,7 +390,11 @@ expect "date --days 010 is ten days, not octal" \
     [ "$("$grevik" date --days 010)" = "$("$grevik" date --days 10)" ]
 check 0 "it's a directory"                      -- path-type "$work"
 check 0 "it's a file"                           -- path-type gbk.txt
-check 0 "not file not directory"                -- path-type /dev/null
+if [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+    check 0 "not file not directory"            -- path-type /dev/null
+else
+    echo "skipped: path-type of a device (Windows devices have no file status)"
+fi
 check 1 "error, doesn't exist"                  -- path-type "$work/missing"
 check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]
@@ -416,9 +426,13 @@ quiet() {
     expect "grevik $1 ... gives status $status, '${fragment:0:40}' and a short message" \
         [ "$code" -eq "$status" -a "${#output}" -lt 400 -a -z "${output##*"$fragment"*}" ]
 }
-quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
-quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
-quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+if [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+    quiet 2 "'${long:0:80}'... (cut, 100000 bytes in all) (grevik columns" set "$long=1"
+    quiet 2 "got '${long:0:80}'... (cut, 100000 bytes in all)" set "$long"
+    quiet 2 "field LPP: '1${long:0:79}'... (cut, 100001 bytes in all) is not a number" set "LPP=1$long"
+else
+    echo "skipped: arguments of 100000 bytes (a Windows command line holds at most 32767)"
+fi
 printf '{"%s": 1}\n' "$long" >longkey.json
 quiet 1 "unknown field '${long:0:80}'... (cut, 100000 bytes in all)" import longkey.json
 printf '{"LPP": "%s\001"}\n' "$long" >control.json
@@ -434,7 +448,7 @@ unwritten() {
     expect "grevik $* $redirect fails, saying '$fragment'" \
         [ "$code" -eq 1 -a -z "${output##*"$fragment"*}" ]
 }
-if [ -w /dev/full ]; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -w /dev/full ]; then
     redirect=">/dev/full"
     for command in "export --json" "export --csv" show columns "text hex control.json" guid; do
         unwritten "cannot write standard output: No space left on device" $command
@@ -464,7 +478,7 @@ if [ "$engine" = sqlite ]; then
     done
     expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
     # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
-    if mkfifo kinds/fifo 2>/dev/null; then
+    if [ -z "${GREVIK_ON_WINDOWS:-}" ] && mkfifo kinds/fifo 2>/dev/null; then
         db="$work/kinds/fifo"
         as=(timeout 20)
         check 1 "is a FIFO, not a database file"     -- show
@@ -474,7 +488,7 @@ if [ "$engine" = sqlite ]; then
     else
         echo "skipped: the FIFO (mkfifo is not available here)"
 fi
-if [ -c /dev/null ]; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -c /dev/null ]; then
     for device in /dev/null /dev/full; do
         db=$device
         check 1 "is a character device, not a database file" -- show
@@ -484,7 +498,7 @@ if [ -c /dev/null ]; then
 else
     echo "skipped: the devices (this system has no /dev/null)"
 fi
-if perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
+if [ -z "${GREVIK_ON_WINDOWS:-}" ] && perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => "kinds/socket", Listen => 1) or exit 1' 2>/dev/null; then
     db="$work/kinds/socket"
     check 1 "is a socket, not a database file"   -- set LPP=1
 else

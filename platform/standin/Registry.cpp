@@ -1,12 +1,11 @@
 // Class keys, factories and mappers of the stand-in common data library.
-#include <dlfcn.h>
-
 #include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
 
+#include "platform/standin/Host.h"
 #include "platform/standin/Store.h"
 
 namespace QuellarSpace::standin {
@@ -76,7 +75,7 @@ ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factor
     }
     const std::string symbol =
         "_ZN12QuellarSpace" + std::to_string(classKey.size()) + classKey + "12createObjectEv";
-    void* address = dlsym(RTLD_DEFAULT, symbol.c_str());
+    void* address = host::findExport(symbol);
     if (address == nullptr) return failure("unknown class key '" + classKey + "'");
     factory = reinterpret_cast<DataStore::Factory>(address);
     return ok();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/standin/Engine.h"
+#include "platform/standin/Host.h"
 #include "platform/standin/Store.h"
 
 namespace QuellarSpace::standin {
@@ -384,7 +385,7 @@ std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& res
     sqlite3* db = nullptr;
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(host::sqlitePath(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         result = ResultMsg{rc, "cannot open data store '" + path +
                                    "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};

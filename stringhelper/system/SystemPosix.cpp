@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "stringhelper/system/System.h"
+#include "stringhelper/system/Utf8.h"
 
 namespace QuellarSpace::sys {
 
@@ -20,7 +21,6 @@ namespace {
 #include "stringhelper/system/Cp936Table.inc"
 
 constexpr char kDefaultChar = '?';
-constexpr char32_t kReplacement = 0xFFFD;
 
 // UTF-16 unit to code page 936: a double-byte code (>= 0x8140), a single byte (< 0x100), or 0
 // for a unit that gives the default character.
@@ -76,16 +76,6 @@ inline char* putCp936(char* out, char32_t cp) {
     }
     return out;
 }
-
-// Number of continuation bytes that a lead byte announces, 0 for a byte that starts nothing.
-inline int utf8Followers(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 1;
-    if (b >= 0xE0 && b <= 0xEF) return 2;
-    if (b >= 0xF0 && b <= 0xF4) return 3;
-    return 0;
-}
-
-inline bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The second byte of a double-byte code of code page 936.
 inline bool isGbkTrail(unsigned char b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
@@ -152,52 +142,7 @@ std::string utf8ToMultiByte(const char* text) {
             ++i;
             continue;
         }
-        // Chinese text is mostly well-formed three-byte sequences.
-        if ((b & 0xF0) == 0xE0 && i + 2 < n && isContinuation(in[i + 1]) &&
-            isContinuation(in[i + 2])) {
-            const char32_t cp = static_cast<char32_t>(b & 0x0F) << 12 |
-                                static_cast<char32_t>(in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F);
-            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                out = putCp936(out, cp);
-                i += 3;
-                continue;
-            }
-        }
-        // The rules of MultiByteToWideChar(CP_UTF8): a byte that starts nothing is one U+FFFD;
-        // the first continuation byte is taken even when it makes the sequence overlong, a
-        // surrogate or too large; a later byte that is no continuation, or the end of the text,
-        // ends the sequence as one U+FFFD, and that byte is read again on its own. (The converter
-        // under Wine lets a sequence that the end cuts short swallow every byte left, valid ones
-        // included; that loses text, so it is not copied.)
-        const int followers = utf8Followers(b);
-        ++i;
-        if (followers == 0) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        const unsigned char c1 = in[i];  // may be the terminating zero, which is no continuation
-        if (!isContinuation(c1)) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        ++i;
-        if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) ||
-            (b == 0xF4 && c1 >= 0x90)) {
-            out = putCp936(out, kReplacement);
-            continue;
-        }
-        char32_t cp = static_cast<char32_t>(b & (0x3F >> followers)) << 6 | (c1 & 0x3F);
-        bool complete = true;
-        for (int k = 1; k < followers; ++k) {
-            const unsigned char c = in[i];
-            if (!isContinuation(c)) {
-                complete = false;
-                break;
-            }
-            cp = cp << 6 | (c & 0x3F);
-            ++i;
-        }
-        out = putCp936(out, complete ? cp : kReplacement);
+        out = putCp936(out, utf8::next(in, n, i));
     }
     result.resize(static_cast<std::size_t>(out - result.data()));
     return result;

@@ -18,6 +18,7 @@
 #include "Check.h"
 #include "Fields.h"
 #include "Output.h"
+#include "Platform.h"
 #include "Quote.h"
 #include "RecordText.h"
 #include "StorePath.h"
@@ -85,9 +86,9 @@ std::string storePath(const StoreOptions& options) {
         if (db->count() != 0 && options.db.empty()) throw Failure(kUsage, "--db needs a file name");
     }
     if (!options.db.empty()) return options.db;
-    if (const char* env = std::getenv("GREVIK_DB"); env != nullptr) {
-        if (*env == '\0') throw Failure(kUsage, "GREVIK_DB is empty; name a file or unset it");
-        return env;
+    if (const auto env = grevik::environment("GREVIK_DB"); env) {
+        if (env->empty()) throw Failure(kUsage, "GREVIK_DB is empty; name a file or unset it");
+        return *env;
     }
     return "basicdata.db";
 }
@@ -95,7 +96,7 @@ std::string storePath(const StoreOptions& options) {
 // An SQLite URI for the file, so that the open mode is explicit and no path is ever taken for a
 // URI of its own ("file:...") or for the in-memory store.
 std::string uriOf(const std::string& path, const char* mode) {
-    std::string absolute = std::filesystem::absolute(path).generic_string();
+    std::string absolute = grevik::nameText(std::filesystem::absolute(grevik::fileName(path)));
     if (!absolute.starts_with('/')) absolute.insert(0, 1, '/');
     std::string uri = "file://";
     for (const char c : absolute) {
@@ -162,7 +163,7 @@ void openStore(const std::string& path, Access access, bool readOnly) {
     }
     const bool ro = readOnly || access == Access::read;
     std::error_code ignored;
-    if (ro && !std::filesystem::exists(path, ignored)) {
+    if (ro && !std::filesystem::exists(grevik::fileName(path), ignored)) {
         throw Failure(kFailed,
                       "no database at '" + path + "'" +
                           (access == Access::read ? " (grevik set or import makes one)" : ""));
@@ -226,7 +227,7 @@ std::unique_ptr<BasicDataDAO> storedRecord(const std::string& path) {
 // not write still gives "attempt to write a readonly database"; that names the folder instead.
 std::string whyNotWritten(const std::string& path, const std::string& message) {
     if (message.find("readonly database") == message.npos) return message;
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    std::FILE* file = grevik::openFile(path, "r+b");
     if (file == nullptr) return message;  // the file itself is write-protected
     std::fclose(file);
     // Try what SQLite needed, a new file there, under a name of its own: a file named as the
@@ -235,11 +236,13 @@ std::string whyNotWritten(const std::string& path, const std::string& message) {
     file = grevik::createUnique(path, ".probe", probe);
     if (file != nullptr) {
         std::fclose(file);
-        std::remove(probe.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(grevik::fileName(probe), ignored);
         return message;
     }
     if (errno == EEXIST) return message;
-    return "the folder '" + std::filesystem::absolute(path).parent_path().string() +
+    return "the folder '" +
+           grevik::nameText(std::filesystem::absolute(grevik::fileName(path)).parent_path()) +
            "' cannot be written, and SQLite needs to make its journal file there";
 }
 
@@ -304,7 +307,12 @@ std::string readInput(const std::string& file) {
         if (std::cin.bad()) throw Failure(kFailed, "cannot read standard input");
         return content;
     }
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    // Windows opens no directory as a file, and says so only as "Permission denied".
+    std::error_code ignored;
+    if (std::filesystem::is_directory(grevik::fileName(file), ignored)) {
+        throw Failure(kFailed, "cannot read '" + file + "': it is a directory");
+    }
+    std::FILE* stream = grevik::openFile(file, "rb");
     if (stream == nullptr) {
         throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(errno));
     }
@@ -344,10 +352,10 @@ void filterText(const std::string& file, TextMode mode) {
     std::istream* in = &std::cin;
     if (file != "-") {
         std::error_code ignored;
-        if (std::filesystem::is_directory(file, ignored)) {
+        if (std::filesystem::is_directory(grevik::fileName(file), ignored)) {
             throw Failure(kFailed, "cannot read " + source + ": it is a directory");
         }
-        stream.open(file, std::ios::binary);
+        stream.open(grevik::fileName(file), std::ios::binary);
         if (!stream) throw Failure(kFailed, "cannot read " + source + ": " + std::strerror(errno));
         in = &stream;
     }
@@ -458,6 +466,8 @@ int run(int argc, char** argv) {
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    // An argument such as "/tmp/ship.db" is a path, never an option, on Windows too.
+    app.allow_windows_style_options(false);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return "grevik: " + std::string(error.what()) + "\nRun with --help for more information.\n";
     });
@@ -629,7 +639,7 @@ int run(int argc, char** argv) {
         std::cout << day << "\n";
     } else if (pathType->parsed()) {
         // The library writes its own line saying what it found.
-        return StringHelper::pathType(typedPath) == -2 ? kFailed : 0;
+        return StringHelper::pathType(grevik::systemName(typedPath)) == -2 ? kFailed : 0;
     }
     return 0;
 }
@@ -637,9 +647,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    grevik::setBinaryStreams();
+    std::vector<std::string> args = grevik::arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
     int status = 0;
     try {
-        status = run(argc, argv);
+        status = run(static_cast<int>(args.size()), pointers.data());
     } catch (const Failure& failure) {
         std::cerr << "grevik: " << failure.what() << "\n";
         status = failure.status;

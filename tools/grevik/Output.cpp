@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "Platform.h"
 #include "StorePath.h"
 
 namespace grevik {
@@ -33,7 +34,7 @@ std::FILE* createUnique(const std::string& path, const char* ending, std::string
     std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
     made = path + suffix + ending;
     // "x": a file of that name that someone else made is never written through.
-    return std::fopen(made.c_str(), "wbx");
+    return openFile(made, "wbx");
 }
 
 std::string replaceFile(const std::string& file, const std::string& content) {
@@ -41,16 +42,16 @@ std::string replaceFile(const std::string& file, const std::string& content) {
         return refused;
     }
     std::error_code ignored;
-    fs::path target = file;
+    fs::path target = fileName(file);
     if (fs::is_symlink(fs::symlink_status(target, ignored)))
         target = fs::canonical(target, ignored);
     if (target.empty()) return "cannot resolve the link '" + file + "'";
 
     std::string temporary;
-    std::FILE* stream = createUnique(target.string(), ".tmp", temporary);
+    std::FILE* stream = createUnique(nameText(target), ".tmp", temporary);
     if (stream == nullptr) return "cannot create '" + temporary + "': " + std::strerror(errno);
     auto failed = [&](const std::string& what, int error) {
-        fs::remove(temporary, ignored);
+        fs::remove(fileName(temporary), ignored);
         return "cannot " + what + " '" + temporary + "': " + std::strerror(error);
     };
     const bool written = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
@@ -59,9 +60,9 @@ std::string replaceFile(const std::string& file, const std::string& content) {
     if (std::fclose(stream) != 0 || !written || !flushed)
         return failed("write", error ? error : errno);
     std::error_code renamed;
-    fs::rename(temporary, target, renamed);
+    fs::rename(fileName(temporary), target, renamed);
     if (renamed) {
-        fs::remove(temporary, ignored);
+        fs::remove(fileName(temporary), ignored);
         return "cannot replace '" + file + "': " + renamed.message();
     }
     return {};

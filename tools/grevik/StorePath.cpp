@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Platform.h"
+
 namespace grevik {
 
 namespace fs = std::filesystem;
@@ -38,18 +40,18 @@ std::string refusedFilePath(const std::string& path, const std::string& wanted) 
         return name + " ends in a separator, so it names a folder, not " + wanted;
     }
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(fileName(path), error);
     if (status.type() == fs::file_type::regular) return {};
     if (status.type() == fs::file_type::not_found) {
-        const fs::path folder = fs::absolute(path, error).parent_path();
+        const fs::path folder = fs::absolute(fileName(path), error).parent_path();
         if (error) return {};  // SQLite reports what it finds
         const fs::file_type kind = fs::status(folder, error).type();
         if (kind == fs::file_type::directory || kind == fs::file_type::none) return {};
         if (kind == fs::file_type::not_found) {
-            return name + " is in a folder that does not exist (" + quotedPath(folder.string()) +
+            return name + " is in a folder that does not exist (" + quotedPath(nameText(folder)) +
                    ")";
         }
-        return name + " is in " + quotedPath(folder.string()) + ", which is not a folder";
+        return name + " is in " + quotedPath(nameText(folder)) + ", which is not a folder";
     }
     // A status that cannot be read (no permission on a folder, say) is SQLite's to report.
     if (status.type() == fs::file_type::none || status.type() == fs::file_type::unknown) return {};

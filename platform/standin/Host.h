@@ -1,0 +1,19 @@
+// The operating-system services of the stand-in common data library: finding a module's exported
+// factory by its symbol name, and the file name that SQLite wants for a caller's path.
+// HostPosix.cpp and HostWin32.cpp implement it; no other file of the stand-in includes system
+// headers. Internal; every function keeps no state and may be called from any thread.
+#pragma once
+
+#include <string>
+
+namespace QuellarSpace::standin::host {
+
+// The address of the function exported under `symbol` by any module of the process, or null.
+void* findExport(const std::string& symbol);
+
+// A caller's path or "file:" URI as SQLite reads it, in UTF-8. Windows programs pass narrow
+// paths in the system's multibyte code page; elsewhere a path is already the file's own bytes.
+// Percent-escapes in a URI stand for UTF-8 bytes, as SQLite defines.
+std::string sqlitePath(const std::string& path);
+
+}  // namespace QuellarSpace::standin::host

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cross-builds the library for Windows with mingw-w64 into build-windows/ (DLLs and programs in
+# build-windows/bin/, warnings as errors) and runs the whole test suite under Wine, with code
+# page 936 as the system's, in a Wine prefix of its own (build-windows/wine). Called by
+# `scripts/test.sh --windows`. GREVIK_JOBS sets how many jobs build and test at once.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+build="$root/build-windows"
+jobs="${GREVIK_JOBS:-$(nproc)}"
+bash scripts/windows/deps.sh "$build/deps"
+
+# Wine takes the system code page from the locale: zh_CN.UTF-8 gives 936. glibc needs that
+# locale itself to pass non-ASCII arguments on, so it is built here, outside the system, where
+# the tests find their host locales too.
+export LOCPATH="$build/tests/locales"
+bash tests/make_locales.sh "$LOCPATH"
+unset LC_ALL
+export LANG=C.UTF-8 LC_CTYPE=zh_CN.UTF-8
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wine64="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
+# Wine's background services inherit the output of the program that starts them, so that
+# whoever reads that output would wait for them: start them first, writing elsewhere, and stop
+# this prefix's server (only this one) at the end.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1
+trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
+"$wine64" wineboot -i </dev/null >"$build/wineboot.log" 2>&1
+
+# The POSIX build's result table, which the Windows one must equal line for line.
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON >/dev/null
+cmake --build build -j "$jobs" --target result_table >/dev/null
+
+cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_BUILD_BENCH=OFF \
+    -DGREVIK_WINDOWS_DEPS="$build/deps" -DGREVIK_WINE64="$wine64" \
+    -DGREVIK_POSIX_BUILD="$root/build" >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# A host program built with the cross compiler against the installed package, run under Wine
+# from the installed bin/ folder, where Windows finds the DLLs it needs; then the installed tool
+# reads what it stored.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"; "$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
+prefix="$tmp/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cp -r tests/consumer "$tmp/src"
+cmake -S "$tmp/src" -B "$tmp/consumer" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    -DGREVIK_WINDOWS_DEPS="$prefix" >/dev/null
+cmake --build "$tmp/consumer" >/dev/null
+cp "$tmp/consumer/consumer.exe" "$prefix/bin/"
+"$wine64" "$prefix/bin/consumer.exe" "$tmp/consumer.db" </dev/null >/dev/null
+"$wine64" "$prefix/bin/grevik.exe" --db "$tmp/consumer.db" show </dev/null |
+    tr -d '\r' | grep -E '^LPP +CLPP_1 +real +182\.5$'
+echo "consumer: built with the cross compiler against the installed package and ran under Wine"
