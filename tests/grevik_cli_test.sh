@@ -256,28 +256,16 @@ check 1 "$readonly_message"                     -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
 if [ "$engine" = sqlite ]; then
     # File modes stop only users other than root: the write-protected file is tried by another user.
-    # That user may not reach the build folder (a clone in a private folder), so it runs a copy of
-    # the tool and of the libraries that it loads from outside the system's folders.
     chmod a-w "$db"
     built="$grevik"
     skip=""
-    if [ -n "${GREVIK_ON_WINDOWS:-}" ]; then
-        skip="Wine's prefix belongs to one user"
-    elif [ "$(id -u)" -ne 0 ]; then
+    if [ "$(id -u)" -ne 0 ] && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
         as=()
-    elif setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-        chmod a+rx "$work"
-        mkdir "$work/other-user"
-        cp "$grevik" "$work/other-user/"
-        ldd "$grevik" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | grep -Ev '^/(usr/)?lib' |
-            xargs -r cp -t "$work/other-user/"
-        chmod -R a+rX "$work/other-user"
-        as=(setpriv --reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH="$work/other-user")
-        grevik="$work/other-user/grevik"
-        "${as[@]}" "$grevik" --version >/dev/null 2>&1 ||
-            skip="user nobody cannot run a copy of the tool in $work (is a folder above it private?)"
     else
-        skip="no way to run as another user"
+        as_other_user "$grevik"
+        as=("${other[@]}")
+        grevik="$other_tool"
+        skip="$other_skip"
     fi
     if [ -z "$skip" ]; then
         check 1 "attempt to write a readonly database" -- set LPP=5
@@ -305,7 +293,6 @@ mkdir here && cd here
 if [ "$engine" = sqlite ]; then
     expect "default store is basicdata.db" \
         bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
-    other=other.db
     expect "GREVIK_DB names the store" \
         bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
                  GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
@@ -316,12 +303,12 @@ if [ "$engine" = sqlite ]; then
         bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
                  '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
 else
-    other=$(store other)
+    other_store=$(store other)
     expect "GREVIK_DB names the server's store" \
-        bash -c "GREVIK_DB='$other' '$grevik' set LPP=8 >/dev/null &&
-                 GREVIK_DB='$other' '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+        bash -c "GREVIK_DB='$other_store' '$grevik' set LPP=8 >/dev/null &&
+                 GREVIK_DB='$other_store' '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
     expect "--db wins over GREVIK_DB" \
-        bash -c "GREVIK_DB='$other' '$grevik' --db '$ship' show |
+        bash -c "GREVIK_DB='$other_store' '$grevik' --db '$ship' show |
                  grep -Eq '^LPP +CLPP_1 +real +0\.1$'"
 fi
 mkdir empty-name && cd empty-name

@@ -130,14 +130,15 @@ EOF
     expect "and the journal has been rolled back" [ ! -s hot.db-journal ]
     outcome "--read-only show on a hot journal" 1 "a writer stopped in the middle of a change" ro.db --read-only show
     outcome "--read-only export on a hot journal" 1 "once without --read-only" ro.db --read-only export
-    if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-        chmod a+rx "$work" && chmod a-w nobody.db && chmod a+r nobody.db nobody.db-journal
-        output=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$grevik" --db nobody.db show 2>&1)
+    as_other_user "$grevik"
+    if [ ${#other[@]} -gt 0 ]; then
+        chmod a-w nobody.db && chmod a+r nobody.db nobody.db-journal
+        output=$("${other[@]}" "$other_tool" --db "$work/nobody.db" show 2>&1)
         code=$?
         expect "a hot journal that this user may not roll back is named: $output" \
             [ "$code" -eq 1 -a -z "${output##*"this user may not write it"*}" ]
     else
-        echo "skipped: a hot journal in a write-protected file (no way to run as another user)"
+        echo "skipped: a hot journal in a write-protected file ($other_skip)"
     fi
 fi
 

@@ -30,3 +30,32 @@ finish() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# as_other_user TOOL: prepares running TOOL as user nobody, for checks of file modes, which stop
+# only users other than root. That user may not reach the build folder (a clone in a private
+# folder), so it runs a copy of the tool and of the libraries that it loads from outside the
+# system's folders. Sets `other` to the command prefix and `other_tool` to the copy, or leaves
+# `other` empty and says why in `other_skip`.
+as_other_user() {
+    other=()
+    other_tool=""
+    other_skip=""
+    if [ -n "${GREVIK_ON_WINDOWS:-}" ]; then
+        other_skip="Wine's prefix belongs to one user"
+    elif [ "$(id -u)" -ne 0 ] || ! setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+        other_skip="no way to run as another user"
+    else
+        chmod a+rx "$work"
+        mkdir -p "$work/other-user"
+        cp "$1" "$work/other-user/"
+        ldd "$1" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | grep -Ev '^/(usr/)?lib' |
+            xargs -r cp -t "$work/other-user/"
+        chmod -R a+rX "$work/other-user"
+        other=(setpriv --reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH="$work/other-user")
+        other_tool="$work/other-user/$(basename "$1")"
+        if ! "${other[@]}" "$other_tool" --version >/dev/null 2>&1; then
+            other=()
+            other_skip="user nobody cannot run a copy of the tool in $work (is a folder above it private?)"
+        fi
+    fi
+}
