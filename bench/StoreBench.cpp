@@ -1,233 +1,264 @@
-// The store's per-call cost: BasicDataDAO::save and FindByID through the common data library,
-// against the same row written and read with raw SQLite statements, on an in-memory database and
-// on a file. Both sides store the same 44 values under the same id in the same table layout, and
-// the raw reads fill a BasicDataDAO, as FindByID does.
+// A save of the basic-data record followed by a find of it, on each engine, side by side with the
+// same work done with the engine's own client calls: one prepared upsert of the 44 values bound as
+// numbers, then one prepared select by id whose values fill a record.
+//
+// The SQLite runs use a file in the temporary folder. The PostgreSQL runs need a server:
+// GREVIK_BENCH_PG (else GREVIK_TEST_PG, as scripts/test.sh sets it) is a libpq key-value string
+// without dbname; the benchmark makes the database grevik_bench there and drops it at the end.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
-#include "bench/Bench.h"
-#include "bench/FullRecord.h"
 #include "platform/DataStore.h"
-
-using namespace QuellarSpace;
-using grevik_bench::contender;
 
 namespace {
 
-using grevik_bench::fullySet;
+using namespace QuellarSpace;
 
-// Every save changes a value: SQLite writes nothing, and syncs nothing, for a row updated with
-// the very values it holds.
-double nextLength(double length) { return length == 182.5 ? 182.25 : 182.5; }
-
-std::string quoted(std::string_view name) {
-    std::string result;
-    result.reserve(name.size() + 2);
-    result += '"';
-    result += name;
-    result += '"';
-    return result;
+BasicDataDAO fullySet(double base) {
+    BasicDataDAO data;
+    int n = 0;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        ++n;
+        if (column.real) {
+            data.*column.real = base / (n * 7.0 + 0.123);
+        } else {
+            data.*column.integer = int32_t(base) * n;
+        }
+    }
+    return data;
 }
 
-// A database file of this process's own, removed with its journal when done.
-class TempFile {
-public:
-    explicit TempFile(const char* tag)
-        : path_(std::filesystem::temp_directory_path() /
-                ("grevik_bench_" + std::string(tag) + "_" + std::to_string(getpid()) + ".db")) {
-        remove();
-    }
-    ~TempFile() { remove(); }
-    std::string path() const { return path_.string(); }
+std::string sqlitePath() {
+    return (std::filesystem::temp_directory_path() /
+            ("grevik-bench-" + std::to_string(getpid()) + ".db"))
+        .string();
+}
 
-private:
-    void remove() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-        std::filesystem::remove(path_.string() + "-journal", ignored);
+// The server's connection string without dbname, or empty.
+std::string server() {
+    for (const char* name : {"GREVIK_BENCH_PG", "GREVIK_TEST_PG"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
     }
-    std::filesystem::path path_;
-};
+    return "";
+}
 
-// ---- The library ----
+void adminExec(const std::string& sql) {
+    PGconn* conn = PQconnectdb(
+        (server() + " dbname=postgres options='-c client_min_messages=warning'").c_str());
+    PQclear(PQexec(conn, sql.c_str()));
+    PQfinish(conn);
+}
 
-// Opens the store at `path` for one benchmark and stores the record once, so that every timed
-// save replaces it and every find finds it.
-class LibraryStore {
-public:
-    explicit LibraryStore(const std::string& path) {
-        if (DataStore::open(path).code != 0) throw std::runtime_error("cannot open " + path);
-        if (data_.save(0).code != 0) throw std::runtime_error("cannot save");
+// A fresh store for one benchmark: an SQLite file or the server's bench database.
+std::string freshTarget(bool onServer) {
+    if (!onServer) {
+        const std::string path = sqlitePath();
+        std::filesystem::remove(path);
+        return path;
     }
-    ~LibraryStore() { DataStore::close(); }
+    adminExec("DROP DATABASE IF EXISTS grevik_bench WITH (FORCE)");
+    adminExec("CREATE DATABASE grevik_bench");
+    return server() + " dbname=grevik_bench";
+}
 
-    void save() {
-        data_.LPP = nextLength(data_.LPP);
-        if (data_.save(0).code != 0) throw std::runtime_error("cannot save");
+void dropTarget(bool onServer) {
+    if (onServer) {
+        adminExec("DROP DATABASE IF EXISTS grevik_bench WITH (FORCE)");
+    } else {
+        std::filesystem::remove(sqlitePath());
     }
-    void find() {
+}
+
+void BM_LibrarySaveFind(benchmark::State& state, bool onServer) {
+    if (onServer && server().empty()) {
+        state.SkipWithError("no PostgreSQL server: set GREVIK_BENCH_PG");
+        return;
+    }
+    ResultMsg opened = DataStore::open(freshTarget(onServer));
+    if (opened.code != 0) {
+        state.SkipWithError(opened.message.c_str());
+        return;
+    }
+    double base = 1000.0;
+    for (auto _ : state) {
+        BasicDataDAO data = fullySet(base += 1);
+        if (data.save(0).code != 0) state.SkipWithError("save failed");
         BasicDataDAO* found = nullptr;
-        BasicDataDAO::FindByID(data_.ID, found);
-        if (found == nullptr) throw std::runtime_error("record not found");
-        benchmark::DoNotOptimize(found->LPP);
-        delete found;
+        BasicDataDAO::FindAll(found);
+        std::unique_ptr<BasicDataDAO> owned(found);
+        benchmark::DoNotOptimize(found);
     }
+    DataStore::close();
+    dropTarget(onServer);
+}
+BENCHMARK_CAPTURE(BM_LibrarySaveFind, sqlite, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LibrarySaveFind, postgresql, true)->Unit(benchmark::kMicrosecond);
 
-private:
-    BasicDataDAO data_ = fullySet();
-};
-
-// ---- Raw SQLite ----
-
-class RawStore {
-public:
-    explicit RawStore(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
-        std::string create =
-            "CREATE TABLE " + quoted(kBasicDataTable) + " (\"id\" INTEGER PRIMARY KEY";
-        std::string columns = "\"id\"", values = "?1";
-        int index = 1;
-        for (const BasicDataColumn& column : kBasicDataColumns) {
-            create += ", " + quoted(column.name) + (column.real ? " REAL" : " INTEGER");
-            columns += ", " + quoted(column.name);
-            values += ", ?";
-            values += std::to_string(++index);
-        }
-        exec(create + ")");
-        insertSql_ = "INSERT OR REPLACE INTO " + quoted(kBasicDataTable) + " (" + columns +
-                     ") VALUES (" + values + ")";
-        selectSql_ = "SELECT * FROM " + quoted(kBasicDataTable) + " WHERE \"id\" = ?1";
-        insert_ = prepare(insertSql_);
-        select_ = prepare(selectSql_);
-        save(insert_);
+// The column list `, "CAWL_49", ...` in column-table order.
+std::string columnList() {
+    std::string list;
+    for (const BasicDataColumn& column : kBasicDataColumns) {
+        list += ", \"" + std::string(column.name) + "\"";
     }
-    ~RawStore() {
-        sqlite3_finalize(insert_);
-        sqlite3_finalize(select_);
-        sqlite3_close(db_);
-    }
-
-    void savePrepared() {
-        data_.LPP = nextLength(data_.LPP);
-        save(insert_);
-    }
-    void findPrepared() { find(select_); }
-    void savePerCall() {
-        data_.LPP = nextLength(data_.LPP);
-        sqlite3_stmt* s = prepare(insertSql_);
-        save(s);
-        sqlite3_finalize(s);
-    }
-    void findPerCall() {
-        sqlite3_stmt* s = prepare(selectSql_);
-        find(s);
-        sqlite3_finalize(s);
-    }
-
-private:
-    void exec(const std::string& sql) {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    sqlite3_stmt* prepare(const std::string& sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return s;
-    }
-    void save(sqlite3_stmt* s) {
-        sqlite3_bind_int(s, 1, 1);
-        int index = 1;
-        for (const BasicDataColumn& column : kBasicDataColumns) {
-            if (column.real) {
-                sqlite3_bind_double(s, ++index, data_.*column.real);
-            } else {
-                sqlite3_bind_int(s, ++index, data_.*column.integer);
-            }
-        }
-        if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(s);
-    }
-    void find(sqlite3_stmt* s) {
-        sqlite3_bind_int(s, 1, 1);
-        if (sqlite3_step(s) != SQLITE_ROW) throw std::runtime_error("record not found");
-        auto found = std::make_unique<BasicDataDAO>();
-        found->ID = sqlite3_column_int(s, 0);
-        int index = 0;
-        for (const BasicDataColumn& column : kBasicDataColumns) {
-            if (column.real) {
-                (*found).*column.real = sqlite3_column_double(s, ++index);
-            } else {
-                (*found).*column.integer = sqlite3_column_int(s, ++index);
-            }
-        }
-        sqlite3_reset(s);
-        benchmark::DoNotOptimize(found->LPP);
-    }
-
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
-    sqlite3_stmt* select_ = nullptr;
-    std::string insertSql_, selectSql_;
-    BasicDataDAO data_ = fullySet();
-};
-
-using RawStep = void (*)(RawStore&);
-struct RawForm {
-    const char* who;
-    RawStep body;
-};
-
-// Registers the library and the raw forms of one piece of work on one kind of database.
-template <typename Library>
-void work(const std::string& name, bool file, Library library, const std::vector<RawForm>& raw) {
-    const char* tag = file ? "file" : "memory";
-    auto* b = contender(name, grevik_bench::kLibrary, [=](benchmark::State& s) {
-        TempFile temp(tag);
-        LibraryStore store(file ? temp.path() : ":memory:");
-        for (auto _ : s) library(store);
-    });
-    if (file) b->UseRealTime();
-    for (const RawForm& form : raw) {
-        auto* r = contender(name, form.who, [=, body = form.body](benchmark::State& s) {
-            TempFile temp("raw");
-            RawStore store(file ? temp.path() : ":memory:");
-            for (auto _ : s) body(store);
-        });
-        if (file) r->UseRealTime();
-    }
+    return list;
 }
 
-const int kRegistered = [] {
-    const RawForm savePrepared{"raw, prepared once", [](RawStore& r) { r.savePrepared(); }};
-    const RawForm findPrepared{"raw, prepared once", [](RawStore& r) { r.findPrepared(); }};
-    const RawForm bothPrepared{"raw, prepared once", [](RawStore& r) {
-                                   r.savePrepared();
-                                   r.findPrepared();
-                               }};
-    const RawForm savePerCall{"raw, prepared per call", [](RawStore& r) { r.savePerCall(); }};
-    const RawForm findPerCall{"raw, prepared per call", [](RawStore& r) { r.findPerCall(); }};
-    auto save = [](LibraryStore& l) { l.save(); };
-    auto find = [](LibraryStore& l) { l.find(); };
-    auto both = [](LibraryStore& l) {
-        l.save();
-        l.find();
-    };
-    for (bool file : {false, true}) {
-        const std::string on = file ? ", SQLite file" : ", in-memory SQLite";
-        work("save" + on, file, save, std::vector<RawForm>{savePrepared, savePerCall});
-        work("find by id" + on, file, find, std::vector<RawForm>{findPrepared, findPerCall});
-        work("save then find" + on, file, both, std::vector<RawForm>{bothPrepared});
+void BM_RawSqliteSaveFind(benchmark::State& state) {
+    const std::string path = freshTarget(false);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string create = "CREATE TABLE T_BasicData_1 (\"id\" INTEGER PRIMARY KEY";
+    std::string placeholders = "?1";
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& column = kBasicDataColumns[i];
+        create += ", \"" + std::string(column.name) + "\"" + (column.real ? " REAL" : " INTEGER");
+        placeholders += ", ?" + std::to_string(i + 2);
     }
-    return 0;
-}();
+    sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr);
+    const std::string upsert = "INSERT OR REPLACE INTO T_BasicData_1 (\"id\"" + columnList() +
+                               ") VALUES (" + placeholders + ")";
+    const std::string select = "SELECT \"id\"" + columnList() + " FROM T_BasicData_1 WHERE id = ?1";
+    sqlite3_stmt *begin, *commit, *write, *read;
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    sqlite3_prepare_v2(db, upsert.c_str(), -1, &write, nullptr);
+    sqlite3_prepare_v2(db, select.c_str(), -1, &read, nullptr);
+    double base = 1000.0;
+    for (auto _ : state) {
+        const BasicDataDAO data = fullySet(base += 1);
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+        sqlite3_bind_int(write, 1, 1);
+        for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+            const BasicDataColumn& column = kBasicDataColumns[i];
+            if (column.real) {
+                sqlite3_bind_double(write, int(i + 2), data.*column.real);
+            } else {
+                sqlite3_bind_int(write, int(i + 2), data.*column.integer);
+            }
+        }
+        if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("upsert failed");
+        sqlite3_reset(write);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
+
+        auto found = std::make_unique<BasicDataDAO>();
+        sqlite3_bind_int(read, 1, 1);
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            found->ID = sqlite3_column_int(read, 0);
+            for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+                const BasicDataColumn& column = kBasicDataColumns[i];
+                if (column.real) {
+                    found.get()->*column.real = sqlite3_column_double(read, int(i + 1));
+                } else {
+                    found.get()->*column.integer = sqlite3_column_int(read, int(i + 1));
+                }
+            }
+        }
+        sqlite3_reset(read);
+        benchmark::DoNotOptimize(found.get());
+    }
+    for (sqlite3_stmt* s : {begin, commit, write, read}) sqlite3_finalize(s);
+    sqlite3_close(db);
+    dropTarget(false);
+}
+BENCHMARK(BM_RawSqliteSaveFind)->Unit(benchmark::kMicrosecond);
+
+uint64_t bigEndian(const char* bytes, int length) {
+    uint64_t value = 0;
+    for (int i = 0; i < length; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+void putBigEndian(char* out, uint64_t value, int length) {
+    for (int i = 0; i < length; ++i) out[i] = char(value >> (8 * (length - 1 - i)));
+}
+
+void BM_RawPostgresSaveFind(benchmark::State& state) {
+    if (server().empty()) {
+        state.SkipWithError("no PostgreSQL server: set GREVIK_BENCH_PG");
+        return;
+    }
+    PGconn* conn = PQconnectdb(freshTarget(true).c_str());
+    std::string create = "CREATE TABLE \"T_BasicData_1\" (\"id\" integer PRIMARY KEY";
+    std::string placeholders = "$1", updates;
+    std::vector<Oid> types{23};
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& column = kBasicDataColumns[i];
+        const std::string name = "\"" + std::string(column.name) + "\"";
+        create += ", " + name + (column.real ? " double precision" : " integer");
+        placeholders += ", $" + std::to_string(i + 2);
+        updates += (i ? ", " : "") + name + " = EXCLUDED." + name;
+        types.push_back(column.real ? 701 : 23);
+    }
+    PQclear(PQexec(conn, (create + ")").c_str()));
+    const std::string upsert = "INSERT INTO \"T_BasicData_1\" (\"id\"" + columnList() +
+                               ") VALUES (" + placeholders +
+                               ") ON CONFLICT (\"id\") DO UPDATE SET " + updates;
+    const std::string select =
+        "SELECT \"id\"" + columnList() + " FROM \"T_BasicData_1\" WHERE \"id\" = $1";
+    PQclear(PQprepare(conn, "write", upsert.c_str(), int(types.size()), types.data()));
+    PQclear(PQprepare(conn, "read", select.c_str(), 1, types.data()));
+
+    std::vector<char> bytes(8 * types.size());
+    std::vector<const char*> values(types.size());
+    std::vector<int> lengths(types.size()), formats(types.size(), 1);
+    double base = 1000.0;
+    for (auto _ : state) {
+        const BasicDataDAO data = fullySet(base += 1);
+        putBigEndian(bytes.data(), 1, 4);
+        values[0] = bytes.data();
+        lengths[0] = 4;
+        for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+            const BasicDataColumn& column = kBasicDataColumns[i];
+            char* slot = bytes.data() + 8 * (i + 1);
+            if (column.real) {
+                putBigEndian(slot, std::bit_cast<uint64_t>(data.*column.real), 8);
+                lengths[i + 1] = 8;
+            } else {
+                putBigEndian(slot, std::bit_cast<uint32_t>(data.*column.integer), 4);
+                lengths[i + 1] = 4;
+            }
+            values[i + 1] = slot;
+        }
+        PGresult* written = PQexecPrepared(conn, "write", int(types.size()), values.data(),
+                                           lengths.data(), formats.data(), 1);
+        if (PQresultStatus(written) != PGRES_COMMAND_OK) state.SkipWithError("upsert failed");
+        PQclear(written);
+
+        PGresult* r =
+            PQexecPrepared(conn, "read", 1, values.data(), lengths.data(), formats.data(), 1);
+        auto found = std::make_unique<BasicDataDAO>();
+        if (PQntuples(r) == 1) {
+            found->ID = int32_t(bigEndian(PQgetvalue(r, 0, 0), 4));
+            for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+                const BasicDataColumn& column = kBasicDataColumns[i];
+                const char* value = PQgetvalue(r, 0, int(i + 1));
+                if (column.real) {
+                    found.get()->*column.real = std::bit_cast<double>(bigEndian(value, 8));
+                } else {
+                    found.get()->*column.integer = int32_t(bigEndian(value, 4));
+                }
+            }
+        }
+        PQclear(r);
+        benchmark::DoNotOptimize(found.get());
+    }
+    PQfinish(conn);
+    dropTarget(true);
+}
+BENCHMARK(BM_RawPostgresSaveFind)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,14 +1,18 @@
 // DataStore: the host's handle on the store behind the common data library.
 //
-// The store is one SQLite database per process. A host opens it once before any data operation;
-// every data operation on a closed store fails with a message that says so. Each mapper table is
-// one SQL table, `id INTEGER PRIMARY KEY` followed by one column per column name, declared INTEGER
-// for type code 1 and REAL for type code 3; tables are made and widened on save. A save writes
-// only the columns its mapper names, so columns that other programs added keep their values.
+// The store is one database per process: an SQLite file, or a database on a PostgreSQL server,
+// which several workstations can share. A host opens it once before any data operation; every
+// data operation on a closed store fails with a message that says so. Each mapper table is one SQL
+// table, an integer primary key `id` followed by one column per column name, integer for type
+// code 1 and real (REAL, double precision) for type code 3; tables are made and widened on save.
+// Both engines give back every value exactly as it was saved. A save writes only the columns its
+// mapper names, so columns that other programs added keep their values.
 //
-// Tables made by other programs are read as SQLite itself matches names (without regard to ASCII
-// case). A table whose "id" is not its INTEGER PRIMARY KEY, or that holds an id outside 1 to
-// 2^31-1, is refused with a message that names it and the reason.
+// Tables made by other programs are read as the database itself matches names: SQLite without
+// regard to ASCII case; PostgreSQL by the exact name when there is one, else by the one name that
+// differs only in ASCII case (what an unquoted name in psql makes), and a table or column that
+// two such names could mean is refused. A table whose "id" is not its integer primary key, or that
+// holds an id outside 1 to 2^31-1, is refused with a message that names it and the reason.
 //
 // Threads: every function here and every data operation may be called from any thread; the store
 // serialises them. While a Transaction is open, the data operations of the thread that opened it
@@ -31,16 +35,28 @@ public:
     using Factory = DAO* (*)();
 
     // The result code of an operation that waited for another writer of the database longer than
-    // the store's busy timeout (5 s) and gave up; nothing was changed.
+    // the store's busy timeout (5 s; on PostgreSQL its lock time-out) and gave up; nothing was
+    // changed.
     static constexpr int32_t kBusy = 5;
     // The result code of open when the file was left mid-write by a process that stopped, and
     // the store may not write it (it was opened read-only) to put it back as it was.
     static constexpr int32_t kNeedsRecovery = 776;
 
-    // Opens the database file at `path` (created when missing), closing any store open before.
-    // ":memory:" gives a private in-memory store; a "file:" URI is accepted, so that
-    // "file:ship.db?mode=ro" opens a file read-only. Closing rolls back an open Transaction.
+    // Opens a store, closing any store open before.
+    // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one
+    //   of libpq's keywords ("host=/run/postgresql dbname=ship"), connects to that PostgreSQL
+    //   database (it must exist; tables are made in it). Connecting gives up after 10 s and a
+    //   statement after 30 s, unless the string or the server sets other time-outs.
+    // - Anything else is the SQLite file at that path (created when missing). ":memory:" gives a
+    //   private in-memory store; a "file:" URI is accepted, so that "file:ship.db?mode=ro" opens a
+    //   file read-only. A file whose name starts like a libpq keyword ("host=1") needs a "./".
+    // No message of the store ever holds a password of the connection string. Closing rolls back
+    // an open Transaction.
     static ResultMsg open(const std::string& path);
+    // Whether `target` names a PostgreSQL database rather than an SQLite file.
+    static bool isServer(const std::string& target);
+    // `target` as messages show it: a connection string with its passwords masked, a path as is.
+    static std::string shownName(const std::string& target);
     static void close();
     static bool isOpen();
 
@@ -74,8 +90,9 @@ public:
     //     ... change *stored (or a new object) and save it ...
     //     return transaction.commit();
     //
-    // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE), waiting up to
-    // the busy timeout for other writers; result() says why when it could not. The transaction
+    // The constructor takes the database's write lock (SQLite's BEGIN IMMEDIATE; on PostgreSQL an
+    // advisory lock that every writer of the store takes), waiting up to the busy timeout for
+    // other writers; result() says why when it could not. The transaction
     // ends with commit() or rollback(), or is rolled back by the destructor. A save or delete
     // that fails inside it spoils it: commit() then rolls everything back and says so. A save
     // inside it writes a newly assigned ID into its object at once; after a rollback that ID

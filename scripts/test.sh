@@ -6,6 +6,7 @@
 #   scripts/test.sh --tsan        ThreadSanitizer, the tests that run several threads, in build-tsan/
 #   scripts/test.sh --windows     cross-built for Windows, run under Wine, in build-windows/
 # GREVIK_JOBS sets how many jobs build and test at once (default: every core).
+# The PostgreSQL engine is built and tested against a server that scripts/pg-server.sh starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${1:-}" = --windows ] && exec bash scripts/windows/test.sh
@@ -18,11 +19,11 @@ select=()
 case "${1:-}" in
     --sanitize)
         build=build-asan
-        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON)
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON -DGREVIK_POSTGRESQL=ON)
         ;;
     --tsan)
         build=build-tsan
-        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_TSAN=ON -DGREVIK_BUILD_BENCH=OFF)
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DGREVIK_WERROR=ON -DGREVIK_TSAN=ON -DGREVIK_BUILD_BENCH=OFF -DGREVIK_POSTGRESQL=ON)
         select=(-R 'Thread|Concurrent')
         ;;
     "") ;;
@@ -31,4 +32,9 @@ esac
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "${GREVIK_JOBS:-$(nproc)}"
+# The PostgreSQL engine's tests run against a server of this run's own, stopped on every exit.
+pg=$(mktemp -d /tmp/grevik-pg.XXXXXX)
+trap 'bash scripts/pg-server.sh stop "$pg"' EXIT
+server=$(bash scripts/pg-server.sh start "$pg")
+eval "$server"
 ctest --test-dir "$build" --output-on-failure -j "${GREVIK_JOBS:-$(nproc)}" "${select[@]}"

@@ -1,4 +1,4 @@
-// Finding and saving the basic-data record end to end, on a real SQLite file.
+// Finding and saving the basic-data record end to end, on each engine.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -91,7 +91,7 @@ void fill(BasicDataDAO& data, double base) {
     }
 }
 
-TEST_F(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
+TEST_P(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
     BasicDataDAO fresh;
     fill(fresh, 1.0);
     ASSERT_EQ(fresh.save(0).code, 0);
@@ -114,7 +114,7 @@ TEST_F(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
     ASSERT_EQ(found->save(0).code, 0);
     EXPECT_EQ(found->ID, id);
 
-    auto stored = rows("SELECT * FROM T_BasicData_1");
+    auto stored = rows("SELECT * FROM \"T_BasicData_1\"");
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(stored[0].size(), 45u);
     EXPECT_EQ(stored[0][0], std::to_string(id));
@@ -136,7 +136,7 @@ TEST_F(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
     }
 }
 
-TEST_F(BasicDataStoreTest, SavedValuesAreFoundAgain) {
+TEST_P(BasicDataStoreTest, SavedValuesAreFoundAgain) {
     BasicDataDAO data;
     fill(data, 7.0);
     ASSERT_EQ(data.save(0).code, 0);
@@ -155,7 +155,7 @@ TEST_F(BasicDataStoreTest, SavedValuesAreFoundAgain) {
     }
 }
 
-TEST_F(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
+TEST_P(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
     BasicDataDAO mine;
     BasicDataDAO* pointer = &mine;
     EXPECT_EQ(BasicDataDAO::FindAll(pointer).code, 0);
@@ -169,16 +169,16 @@ TEST_F(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
     EXPECT_EQ(missing, nullptr);
 }
 
-TEST_F(BasicDataStoreTest, SaveOnAnEmptyTableKeepsTheObjectsIdentifier) {
+TEST_P(BasicDataStoreTest, SaveOnAnEmptyTableKeepsTheObjectsIdentifier) {
     BasicDataDAO data;
     data.ID = 42;
     ASSERT_EQ(data.save(0).code, 0);
     EXPECT_EQ(data.ID, 42);
-    EXPECT_EQ(rows("SELECT id FROM T_BasicData_1"),
+    EXPECT_EQ(rows("SELECT \"id\" FROM \"T_BasicData_1\""),
               (std::vector<std::vector<std::string>>{{"42"}}));
 }
 
-TEST_F(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
+TEST_P(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
     storeDirectly(9, 90.0);
     storeDirectly(4, 40.0);
     BasicDataDAO* first = nullptr;
@@ -192,25 +192,25 @@ TEST_F(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
     data.LPP = 1.5;
     ASSERT_EQ(data.save(0).code, 0);
     EXPECT_EQ(data.ID, 4);
-    EXPECT_EQ(rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id"),
-              (std::vector<std::vector<std::string>>{{"4", "1.5"}, {"9", "90.0"}}));
+    EXPECT_EQ(numbers("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1"),
+              (std::vector<std::vector<double>>{{4, 1.5}, {9, 90}}));
 }
 
-TEST_F(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {
+TEST_P(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {
     // A row that no finder can name makes the lookup fail; saving anyway would add a record.
     storeDirectly(3, 30.0);
-    execute("INSERT INTO T_BasicData_1 (id, CLPP_1) VALUES (0, 1.0)");
-    const auto before = rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id");
+    execute("INSERT INTO \"T_BasicData_1\" (\"id\", \"CLPP_1\") VALUES (0, 1.0)");
+    const auto before = rows("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1");
     BasicDataDAO data;
     data.LPP = 2.5;
     ResultMsg saved = data.save(0);
     EXPECT_NE(saved.code, 0);
     EXPECT_NE(saved.message.find("T_BasicData_1"), std::string::npos) << saved.message;
     EXPECT_EQ(data.ID, 0);
-    EXPECT_EQ(rows("SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id"), before);
+    EXPECT_EQ(rows("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1"), before);
 }
 
-TEST_F(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
+TEST_P(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
     // The platform's save refuses to replace a row when given a non-zero argument.
     storeDirectly(7, 1.0);
     for (int flag : {1, -1, 0}) {
@@ -219,13 +219,12 @@ TEST_F(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
         ResultMsg result = data.save(flag);
         EXPECT_EQ(result.code, 0) << flag << ": " << result.message;
         EXPECT_EQ(data.ID, 7);
-        EXPECT_EQ(rows("SELECT CLPP_1 FROM T_BasicData_1"),
-                  (std::vector<std::vector<std::string>>{
-                      {StringHelper::doubleTostring(10.0 + flag) + ".0"}}));
+        EXPECT_EQ(numbers("SELECT \"CLPP_1\" FROM \"T_BasicData_1\""),
+                  (std::vector<std::vector<double>>{{10.0 + flag}}));
     }
 }
 
-TEST_F(BasicDataStoreTest, InheritedOperationsWorkOnTheRecord) {
+TEST_P(BasicDataStoreTest, InheritedOperationsWorkOnTheRecord) {
     storeDirectly(3, 30.0);
     storeDirectly(8, 80.0);
     BasicDataDAO data;
@@ -250,12 +249,13 @@ TEST_F(BasicDataStoreTest, InheritedOperationsWorkOnTheRecord) {
     EXPECT_EQ(copy->Calflag, -4);
 
     ASSERT_EQ(data.delself(0).code, 0);
-    EXPECT_EQ(rows("SELECT id FROM T_BasicData_1"), (std::vector<std::vector<std::string>>{{"8"}}));
+    EXPECT_EQ(rows("SELECT \"id\" FROM \"T_BasicData_1\""),
+              (std::vector<std::vector<std::string>>{{"8"}}));
     ASSERT_EQ(data.delAll(0).code, 0);
-    EXPECT_TRUE(rows("SELECT id FROM T_BasicData_1").empty());
+    EXPECT_TRUE(rows("SELECT \"id\" FROM \"T_BasicData_1\"").empty());
 }
 
-TEST_F(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {
+TEST_P(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {
     DataStore::close();
     BasicDataDAO* pointer = nullptr;
     ResultMsg found = BasicDataDAO::FindAll(pointer);
@@ -268,7 +268,7 @@ TEST_F(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {
     EXPECT_NE(saved.message.find("not open"), std::string::npos);
 }
 
-TEST_F(BasicDataStoreTest, ObjectsOfAnotherClassAreDestroyedNotHandedOut) {
+TEST_P(BasicDataStoreTest, ObjectsOfAnotherClassAreDestroyedNotHandedOut) {
     ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
     ASSERT_EQ(StrayDAO::alive, 0);
@@ -285,7 +285,7 @@ TEST_F(BasicDataStoreTest, ObjectsOfAnotherClassAreDestroyedNotHandedOut) {
     EXPECT_EQ(StrayDAO::alive, 0);
 }
 
-TEST_F(BasicDataStoreTest, PlatformExceptionLeavesThePointerAndLeaksNothing) {
+TEST_P(BasicDataStoreTest, PlatformExceptionLeavesThePointerAndLeaksNothing) {
     ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
     ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
     StrayDAO::throwOnRead = true;
@@ -298,7 +298,7 @@ TEST_F(BasicDataStoreTest, PlatformExceptionLeavesThePointerAndLeaksNothing) {
     EXPECT_EQ(StrayDAO::alive, 0);
 }
 
-TEST_F(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
+TEST_P(BasicDataStoreTest, SaveNeverDestroysTheObjectBeingSaved) {
     ASSERT_EQ(DataStore::registerFactory("BasicDataDAO", &StrayDAO::createObject).code, 0);
     ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
     ASSERT_EQ(StrayDAO().DAO::save(0).code, 0);
@@ -345,7 +345,7 @@ protected:
 
 // The stored texts are data, not text for a person: a host's grouping or decimal comma, in its
 // C++ global locale, its C locale or both, never changes what is stored or what is found again.
-TEST_F(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit) {
+TEST_P(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit) {
 #if defined(_WIN32)
     // mingw-w64's C++ library has only the classic C++ locale: a host sets its C locale alone.
     const char* const locales[] = {"English_United States.1252", "German_Germany.1252"};
@@ -389,9 +389,16 @@ TEST_F(HostLocaleStoreTest, ValuesSavedUnderAnyHostLocaleAreFoundAgainBitForBit)
             hostlocale::restoreClassicConventions();
         }
     }
-    EXPECT_EQ(rows("SELECT count(*), typeof(CLPP_1) FROM T_BasicData_1"),
-              (std::vector<std::vector<std::string>>{{"1", "real"}}));
+    EXPECT_EQ(rows("SELECT count(*) FROM \"T_BasicData_1\""),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    if (!onServer()) {
+        EXPECT_EQ(rows("SELECT typeof(CLPP_1) FROM T_BasicData_1"),
+                  (std::vector<std::vector<std::string>>{{"real"}}));
+    }
 }
+
+GREVIK_ON_EACH_ENGINE(BasicDataStoreTest);
+GREVIK_ON_EACH_ENGINE(HostLocaleStoreTest);
 
 }  // namespace
 }  // namespace QuellarSpace

@@ -1,8 +1,17 @@
-// The stand-in common data library on a real SQLite database, exercised with a data class and
-// mapper of the tests' own.
+// The stand-in common data library on each engine (an SQLite file, a PostgreSQL database),
+// exercised with a data class and mapper of the tests' own.
 #include <sqlite3.h>
 
+#if defined(GREVIK_TEST_POSTGRESQL)
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -175,7 +184,7 @@ protected:
     }
 };
 
-TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
+TEST_P(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
     ProbeDAO first, second;
     first.count = 1;
     second.count = 2;
@@ -196,23 +205,24 @@ TEST_F(StoreTest, SaveAssignsNewIdentifiersAndKeepsGivenOnes) {
     EXPECT_EQ(found[1]->count, 2);
 }
 
-TEST_F(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
+TEST_P(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
     ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
     ASSERT_EQ(saveProbe(5, 2, 2.5).code, 0);
-    EXPECT_EQ(query("SELECT id, Ccount, Cweight FROM T_Probe"),
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\", \"Cweight\" FROM \"T_Probe\""),
               std::vector<std::string>{"5|2|2.5"});
 }
 
-TEST_F(StoreTest, NonZeroSaveFlagOnlyInserts) {
+TEST_P(StoreTest, NonZeroSaveFlagOnlyInserts) {
     ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
     ResultMsg refused = saveProbe(5, 2, 2.5, 1);
     EXPECT_NE(refused.code, 0);
-    EXPECT_NE(refused.message.find("UNIQUE"), std::string::npos) << refused.message;
-    EXPECT_EQ(query("SELECT Ccount FROM T_Probe"), std::vector<std::string>{"1"});
+    EXPECT_NE(refused.message.find(onServer() ? "unique" : "UNIQUE"), std::string::npos)
+        << refused.message;
+    EXPECT_EQ(query("SELECT \"Ccount\" FROM \"T_Probe\""), std::vector<std::string>{"1"});
     EXPECT_EQ(saveProbe(6, 3, 0, -1).code, 0);
 }
 
-TEST_F(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
+TEST_P(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
     for (int32_t id : {9, 3, 6}) ASSERT_EQ(saveProbe(id, id * 10, id / 4.0).code, 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 3u);
@@ -233,14 +243,14 @@ TEST_F(StoreTest, FindersReturnOwnedObjectsInIdentifierOrder) {
     EXPECT_EQ(missing, &sentinel);
 }
 
-TEST_F(StoreTest, EmptyOrMissingTableFindsNothing) {
+TEST_P(StoreTest, EmptyOrMissingTableFindsNothing) {
     EXPECT_TRUE(findAllProbes().empty());
     DAO* none = nullptr;
     EXPECT_EQ(DAOFinder().findByID("ProbeDAO", 1, none).code, 0);
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(StoreTest, UnknownOrMalformedClassKeyFails) {
+TEST_P(StoreTest, UnknownOrMalformedClassKeyFails) {
     for (const char* key : {"NoSuchDAO", "", "Probe DAO", "../x"}) {
         Objects objects;
         ResultMsg result = DAOFinder().findAll(key, objects, nullptr);
@@ -250,7 +260,7 @@ TEST_F(StoreTest, UnknownOrMalformedClassKeyFails) {
     }
 }
 
-TEST_F(StoreTest, RegisteredFactoryResolvesItsKey) {
+TEST_P(StoreTest, RegisteredFactoryResolvesItsKey) {
     ASSERT_EQ(saveProbe(0, 7, 0.25).code, 0);
     ASSERT_EQ(DataStore::registerFactory("RegisteredProbe", &ProbeDAO::createObject).code, 0);
     Objects objects;
@@ -261,26 +271,29 @@ TEST_F(StoreTest, RegisteredFactoryResolvesItsKey) {
     EXPECT_NE(DataStore::registerFactory("bad key", &ProbeDAO::createObject).code, 0);
 }
 
-TEST_F(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
+TEST_P(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
     ASSERT_EQ(saveProbe(1, 4, 0.5).code, 0);
-    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe')"),
-              (std::vector<std::string>{"id|INTEGER", "Ccount|INTEGER", "Cweight|REAL"}));
-    EXPECT_EQ(query("SELECT typeof(Ccount), typeof(Cweight) FROM T_Probe"),
-              std::vector<std::string>{"integer|real"});
+    const std::string integer = onServer() ? "integer" : "INTEGER";
+    const std::string real = onServer() ? "double precision" : "REAL";
+    EXPECT_EQ(columns("T_Probe"),
+              (std::vector<std::string>{"id|" + integer, "Ccount|" + integer, "Cweight|" + real}));
+    if (!onServer()) {  // SQLite types each value apart from its column
+        EXPECT_EQ(query("SELECT typeof(Ccount), typeof(Cweight) FROM T_Probe"),
+                  std::vector<std::string>{"integer|real"});
+    }
 
     ProbeDAO wider;
     wider.withExtra = true;
     wider.extra = 2.75;
     ASSERT_EQ(wider.save(0).code, 0);
-    EXPECT_EQ(query("SELECT name, type FROM pragma_table_info('T_Probe') WHERE name = 'Cextra'"),
-              std::vector<std::string>{"Cextra|REAL"});
+    EXPECT_EQ(columns("T_Probe").back(), "Cextra|" + real);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0]->extra, 0.0);  // absent in the older row
     EXPECT_EQ(found[1]->extra, 2.75);
 }
 
-TEST_F(StoreTest, ValuesReadBackExactly) {
+TEST_P(StoreTest, ValuesReadBackExactly) {
     std::mt19937_64 random(42);
     std::vector<double> values = {0.1,
                                   -0.0,
@@ -310,7 +323,7 @@ TEST_F(StoreTest, ValuesReadBackExactly) {
     EXPECT_EQ(found.back()->count, std::numeric_limits<int32_t>::min());
 }
 
-TEST_F(StoreTest, ClosedStoreFailsEveryDataOperation) {
+TEST_P(StoreTest, ClosedStoreFailsEveryDataOperation) {
     DataStore::close();
     EXPECT_FALSE(DataStore::isOpen());
     ProbeDAO probe;
@@ -329,15 +342,17 @@ TEST_F(StoreTest, ClosedStoreFailsEveryDataOperation) {
     EXPECT_EQ(probe.ID, 3);
 }
 
-TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
+TEST_P(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     ASSERT_EQ(saveProbe(1, 11, 1.25).code, 0);
-    ASSERT_EQ(DataStore::open("file:" + path_.string() + "?mode=ro").code, 0);
+    ASSERT_EQ(DataStore::open(readOnlyTarget()).code, 0);
 
     ProbeDAO fresh;
     fresh.count = 99;
     ResultMsg refused = fresh.save(0);
     EXPECT_NE(refused.code, 0);
-    EXPECT_NE(refused.message.find("readonly"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find(onServer() ? "read-only transaction" : "readonly"),
+              std::string::npos)
+        << refused.message;
     EXPECT_EQ(fresh.ID, 0);
     EXPECT_NE(saveProbe(1, 12, 0).code, 0);
     ProbeDAO stored;
@@ -347,12 +362,13 @@ TEST_F(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     auto found = findAllProbes();  // reading still works
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 11);
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), std::vector<std::string>{"1|11"});
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\""),
+              std::vector<std::string>{"1|11"});
 }
 
 // A host names a file in its system's code page: GBK on Windows, the name's own bytes elsewhere.
-TEST_F(StoreTest, AChineseFileNameOpensTheFileOfThatName) {
-    const std::filesystem::path dir = path_.parent_path();
+TEST(StoreOpen, AChineseFileNameOpensTheFileOfThatName) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
     const std::filesystem::path file = dir / std::filesystem::path(u8"\u4e2d\u6587-store.db");
 #if defined(_WIN32)
     const std::string name = dir.string() + "\\\xD6\xD0\xCE\xC4-store.db";
@@ -370,8 +386,8 @@ TEST_F(StoreTest, AChineseFileNameOpensTheFileOfThatName) {
     std::filesystem::remove(file);
 }
 
-TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
-    const auto junk = path_.string() + ".junk";
+TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
+    const auto junk = (std::filesystem::temp_directory_path() / "grevik-junk-store.db").string();
     FILE* file = std::fopen(junk.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("this is not a database, just some text that is long enough to be read\n", file);
@@ -382,7 +398,44 @@ TEST_F(StoreTest, OpeningAFileThatIsNotADatabaseFails) {
     std::filesystem::remove(junk);
 }
 
-TEST_F(StoreTest, HostileNamesNeverReachSql) {
+TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
+    struct Case {
+        std::string target;
+        bool server;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ship.db", false, "ship.db"},
+        {"file:ship.db?mode=ro", false, "file:ship.db?mode=ro"},
+        {"hostname.db", false, "hostname.db"},
+        {"nokey=1", false, "nokey=1"},
+        {"postgresql://designer:s3cr%40t@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship"},
+        {"postgres://designer@%2Fnonexistent:5433/ship?password=s3cr%40t&sslmode=require", true,
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require"},
+        {"postgresql:///ship?host=/run/x", true, "postgresql:///ship?host=/run/x"},
+        {"host=/run/x dbname=ship password=s3cr@t", true, "host=/run/x dbname=ship password=***"},
+        {" dbname = ship password = 'two words\\' s3cr@t' user=a", true,
+         " dbname = ship password = *** user=a"},
+        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
+        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
+        EXPECT_EQ(DataStore::shownName(c.target), c.shown) << c.target;
+        if (!c.server) continue;
+        // No server listens on these: each open fails, and says so without the password.
+        ResultMsg result = DataStore::open(c.target);
+        EXPECT_NE(result.code, 0) << c.target;
+        EXPECT_FALSE(DataStore::isOpen());
+        EXPECT_EQ(result.message.find("s3cr"), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find("two words"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("cannot open data store"), std::string::npos)
+            << result.message;
+    }
+}
+
+TEST_P(StoreTest, HostileNamesNeverReachSql) {
     ASSERT_EQ(saveProbe(1, 1, 1).code, 0);
     HostileTableDAO table;
     ResultMsg tableResult = table.save(0);
@@ -392,17 +445,17 @@ TEST_F(StoreTest, HostileNamesNeverReachSql) {
     ResultMsg columnResult = column.save(0);
     EXPECT_NE(columnResult.code, 0);
     EXPECT_NE(columnResult.message.find("not a plain identifier"), std::string::npos);
-    EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'table'"),
-              std::vector<std::string>{"T_Probe"});
+    EXPECT_EQ(tables(), std::vector<std::string>{"T_Probe"});
     EXPECT_EQ(findAllProbes().size(), 1u);
 }
 
-TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
+TEST_P(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
     for (int32_t id : {1, 2, 3}) ASSERT_EQ(saveProbe(id, id, id).code, 0);
     ProbeDAO probe;
     probe.ID = 2;
     ASSERT_EQ(probe.delself(0).code, 0);
-    EXPECT_EQ(query("SELECT id FROM T_Probe"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"),
+              (std::vector<std::string>{"1", "3"}));
 
     probe.count = 8;
     probe.weight = 0.5;
@@ -430,22 +483,26 @@ TEST_F(StoreTest, DeleteAndMapOperationsWorkForAnyDataClass) {
     EXPECT_TRUE(findAllProbes().empty());
 }
 
-TEST_F(StoreTest, RecordSavedByAnotherProcessIsFound) {
-    const int status = grevik_test::inSecondProcess(path_.string(), [this](const std::string& db) {
+TEST_P(StoreTest, RecordSavedByAnotherProcessIsFound) {
+    // No connection is carried into the second process: closing a forked copy of a server
+    // connection would end the parent's session.
+    DataStore::close();
+    const int status = grevik_test::inSecondProcess(target_, [this](const std::string& db) {
         DataStore::close();
-        if (db != path_.string()) std::filesystem::remove(path_);  // the second run's own file
+        if (db != target_ && !path_.empty()) std::filesystem::remove(path_);  // the run's own file
         const bool saved = DataStore::open(db).code == 0 && saveProbe(0, 77, 7.5).code == 0;
         DataStore::close();
         return saved ? 0 : 1;
     });
     ASSERT_EQ(status, 0);
+    ASSERT_EQ(DataStore::open(target_).code, 0);
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 77);
     EXPECT_EQ(found[0]->weight, 7.5);
 }
 
-TEST_F(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
+TEST_P(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::vector<int32_t>> ids(kThreads);
     std::vector<std::thread> threads;
@@ -468,24 +525,139 @@ TEST_F(StoreTest, ConcurrentSavesGetDistinctIdentifiers) {
     EXPECT_EQ(findAllProbes().size(), size_t(kThreads * kEach));
 }
 
+#if defined(GREVIK_TEST_POSTGRESQL)
+// A Unix-socket relay between the store and the server that can be cut: from then on it passes
+// nothing either way and closes nothing, as a pulled cable or a dead router does.
+class CuttableRelay {
+public:
+    CuttableRelay(const std::string& serverSocket, const std::filesystem::path& folder)
+        : server_(serverSocket), folder_(folder) {
+        std::filesystem::create_directories(folder_);
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = addressOf((folder_ / ".s.PGSQL.5432").string());
+        if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener_, 8) == 0) {
+            thread_ = std::thread([this] { relay(); });
+        }
+    }
+    ~CuttableRelay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : fds_) close(fd);
+        close(listener_);
+        std::filesystem::remove_all(folder_);
+    }
+    bool listening() const { return thread_.joinable(); }
+    void cut() { cut_ = true; }
+
+private:
+    static sockaddr_un addressOf(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+
+    // fds_ holds pairs: client, server.
+    void relay() {
+        while (!stop_) {
+            std::vector<pollfd> watched{{listener_, POLLIN, 0}};
+            if (!cut_) {
+                for (int fd : fds_) watched.push_back({fd, POLLIN, 0});
+            }
+            if (poll(watched.data(), watched.size(), 50) <= 0) continue;
+            if (watched[0].revents & POLLIN) {
+                const int client = accept(listener_, nullptr, nullptr);
+                const int upstream = socket(AF_UNIX, SOCK_STREAM, 0);
+                const sockaddr_un address = addressOf(server_);
+                if (connect(upstream, reinterpret_cast<const sockaddr*>(&address),
+                            sizeof address) == 0) {
+                    fds_.push_back(client);
+                    fds_.push_back(upstream);
+                } else {
+                    close(client);
+                    close(upstream);
+                }
+            }
+            for (size_t i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
+                const size_t at = i - 1;
+                const int to = fds_[at ^ 1];
+                char buffer[65536];
+                const ssize_t got = read(watched[i].fd, buffer, sizeof buffer);
+                if (got > 0 && write(to, buffer, size_t(got)) == got) continue;
+                // One side closed: close both, as a relay does.
+                shutdown(to, SHUT_RDWR);
+            }
+        }
+    }
+
+    std::string server_;
+    std::filesystem::path folder_;
+    int listener_ = -1;
+    std::vector<int> fds_;
+    std::atomic<bool> cut_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// Tests that only a server can run.
+class ServerStoreTest : public StoreTest {};
+
+TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing) {
+    const char* folder = std::getenv("GREVIK_TEST_PG_DIR");
+    ASSERT_NE(folder, nullptr) << "GREVIK_TEST_PG_DIR names the server's socket folder";
+    CuttableRelay relay(
+        std::string(folder) + "/.s.PGSQL.5432",
+        std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())));
+    ASSERT_TRUE(relay.listening());
+    std::string relayed = target_;
+    relayed.replace(
+        relayed.find(folder), std::strlen(folder),
+        (std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())))
+            .string());
+    // A short statement time-out keeps the wait short: the store waits that long and a little
+    // more for a reply before it gives the connection up.
+    ASSERT_EQ(DataStore::open(relayed + " options='-c statement_timeout=1000'").code, 0);
+    ASSERT_EQ(saveProbe(1, 1, 1.5).code, 0);
+
+    relay.cut();
+    const auto before = std::chrono::steady_clock::now();
+    ResultMsg cut = saveProbe(1, 2, 2.5);
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_NE(cut.code, 0);
+    EXPECT_NE(cut.message.find("did not answer"), std::string::npos) << cut.message;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+
+    // Opened again without the relay, the store holds the row as it was before the cut.
+    ASSERT_EQ(DataStore::open(target_).code, 0);
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),
+                         engineName);
+#endif
+
 // ---- The store-wide transaction ----
 
-TEST_F(StoreTest, TransactionMakesSeveralOperationsOneChange) {
+TEST_P(StoreTest, TransactionMakesSeveralOperationsOneChange) {
     ASSERT_EQ(saveProbe(9, 9, 0.5).code, 0);
     DataStore::Transaction transaction;
     ASSERT_TRUE(transaction.isOpen()) << transaction.result().message;
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
     ASSERT_EQ(saveProbe(2, 2, 1.5).code, 0);
     EXPECT_EQ(findAllProbes().size(), 3u);  // the transaction reads its own changes
-    EXPECT_EQ(query("SELECT id FROM T_Probe"), std::vector<std::string>{"9"});  // others don't
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"),
+              std::vector<std::string>{"9"});  // others don't
     ASSERT_EQ(transaction.commit().code, 0);
     EXPECT_FALSE(transaction.isOpen());
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"),
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"),
               (std::vector<std::string>{"1|1", "2|2", "9|9"}));
     EXPECT_NE(transaction.commit().code, 0);  // ended already
 }
 
-TEST_F(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
+TEST_P(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
     ASSERT_EQ(saveProbe(5, 1, 0.5).code, 0);
     const std::vector<std::string> before{"5|1"};
     {
@@ -494,12 +666,12 @@ TEST_F(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
         transaction.rollback();
         EXPECT_FALSE(transaction.isOpen());
     }
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), before);
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
     {
         DataStore::Transaction transaction;
         ASSERT_EQ(saveProbe(6, 3, 0.5).code, 0);
     }  // destroyed while open
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), before);
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
     {
         // A failed operation spoils the whole transaction, the good saves before it included.
         DataStore::Transaction transaction;
@@ -509,18 +681,18 @@ TEST_F(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
         EXPECT_NE(committed.code, 0);
         EXPECT_NE(committed.message.find("rolled back"), std::string::npos) << committed.message;
     }
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), before);
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
     {
         DataStore::Transaction transaction;
         ASSERT_EQ(saveProbe(8, 5, 0.5).code, 0);
         DataStore::close();
         EXPECT_NE(transaction.commit().code, 0);
     }
-    ASSERT_EQ(DataStore::open(path_.string()).code, 0);
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"), before);
+    ASSERT_EQ(DataStore::open(target_).code, 0);
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
 }
 
-TEST_F(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
+TEST_P(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
     DataStore::Transaction outer;
     ASSERT_TRUE(outer.isOpen());
     {
@@ -530,14 +702,44 @@ TEST_F(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
     }
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
     ASSERT_EQ(outer.commit().code, 0);
-    EXPECT_EQ(query("SELECT id FROM T_Probe"), std::vector<std::string>{"1"});
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"), std::vector<std::string>{"1"});
 }
 
-TEST_F(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
+TEST_P(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    // Another writer holds the database: on a file, a connection of SQLite's own; on the server,
+    // another process of the store in a transaction (the server's lock is the store's own).
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.string().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+#if defined(GREVIK_TEST_POSTGRESQL)
+    int held[2] = {-1, -1}, done[2] = {-1, -1};
+    pid_t child = -1;
+    char byte = 0;
+#endif
+    if (onServer()) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        DataStore::close();  // no server connection is carried across fork
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(done), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool opened = DataStore::open(target_).code == 0;
+            {
+                DataStore::Transaction transaction;
+                byte = opened && transaction.isOpen() ? 'y' : 'n';
+                opened =
+                    write(held[1], &byte, 1) == 1 && byte == 'y' && read(done[0], &byte, 1) == 1;
+            }
+            _exit(opened ? 0 : 1);
+        }
+        ASSERT_EQ(read(held[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'y');
+        ASSERT_EQ(DataStore::open(target_).code, 0);
+#endif
+    } else {
+        ASSERT_EQ(sqlite3_open(path_.string().c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     {
         DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
         EXPECT_FALSE(transaction.isOpen());
@@ -545,13 +747,23 @@ TEST_F(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
         EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy})
             << transaction.result().message;
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    if (onServer()) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        ASSERT_EQ(write(done[1], &byte, 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+#endif
+    } else {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
     DataStore::Transaction transaction;
     EXPECT_TRUE(transaction.isOpen());
 }
 
-TEST_F(StoreTest, ConcurrentTransactionsLoseNoUpdate) {
+TEST_P(StoreTest, ConcurrentTransactionsLoseNoUpdate) {
     ASSERT_EQ(saveProbe(1, 0, 0).code, 0);
     constexpr int kThreads = 6, kEach = 20;
     std::vector<std::thread> threads;
@@ -570,13 +782,13 @@ TEST_F(StoreTest, ConcurrentTransactionsLoseNoUpdate) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
-    EXPECT_EQ(query("SELECT id, Ccount FROM T_Probe"),
+    EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"),
               std::vector<std::string>{"1|" + std::to_string(kThreads * kEach)});
 }
 
 // ---- Tables made by other programs ----
 
-TEST_F(StoreTest, ForeignColumnsMatchWithoutCaseAndKeepTheirValues) {
+TEST_P(StoreTest, ForeignColumnsMatchWithoutCaseAndKeepTheirValues) {
     execute(
         "CREATE TABLE T_Probe (ID INTEGER PRIMARY KEY, ccount INTEGER, CWEIGHT REAL, Note TEXT);"
         "INSERT INTO T_Probe VALUES (3, 7, 2.5, 'keep me')");
@@ -591,7 +803,7 @@ TEST_F(StoreTest, ForeignColumnsMatchWithoutCaseAndKeepTheirValues) {
     EXPECT_EQ(query("SELECT * FROM T_Probe"), std::vector<std::string>{"3|8|2.5|keep me"});
 }
 
-TEST_F(StoreTest, RowsWiderThanARecordAreReadByTheMappersColumns) {
+TEST_P(StoreTest, RowsWiderThanARecordAreReadByTheMappersColumns) {
     std::string create = "CREATE TABLE T_Probe (id INTEGER PRIMARY KEY";
     std::string insert = "INSERT INTO T_Probe VALUES (1";
     for (int i = 0; i < 80; ++i) {
@@ -608,11 +820,12 @@ TEST_F(StoreTest, RowsWiderThanARecordAreReadByTheMappersColumns) {
               std::vector<std::string>{"0|79|8|2.5"});
 }
 
-TEST_F(StoreTest, TablesWithoutAUsableIdAreRefused) {
-    const struct {
+TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
+    struct Case {
         const char* sql;
         const char* reason;
-    } cases[] = {
+    };
+    const std::vector<Case> onSqlite = {
         {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
         {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY DESC, Ccount INTEGER)",
@@ -632,10 +845,34 @@ TEST_F(StoreTest, TablesWithoutAUsableIdAreRefused) {
          "INSERT INTO T_Probe VALUES (1, 1), (2147483648, 1)",
          "row with id 2147483648"},
     };
+    const std::vector<Case> onServer = {
+        {"CREATE TABLE \"T_Probe\" (id integer, \"Ccount\" integer)", "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id text PRIMARY KEY, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id double precision PRIMARY KEY, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id integer UNIQUE NOT NULL, \"Ccount\" integer)",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (id integer, \"Ccount\" integer, PRIMARY KEY (id, \"Ccount\"))",
+         "not an integer primary key"},
+        {"CREATE TABLE \"T_Probe\" (\"Ccount\" integer)", "no id column"},
+        {"CREATE TABLE \"T_Probe\" (\"ID\" integer PRIMARY KEY, \"Id\" integer)",
+         "more than one of its columns' names differ from 'id'"},
+        {"CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (0, 1)",
+         "row with id 0, outside 1 to 2147483647"},
+        {"CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (-4, 1)",
+         "row with id -4"},
+        {"CREATE TABLE \"T_Probe\" (id bigint PRIMARY KEY, \"Ccount\" integer);"
+         "INSERT INTO \"T_Probe\" VALUES (1, 1), (2147483648, 1)",
+         "row with id 2147483648"},
+    };
+    const std::vector<Case>& cases = this->onServer() ? onServer : onSqlite;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        execute("DROP TABLE IF EXISTS T_Probe;" + std::string(c.sql));
-        const auto before = query("SELECT count(*) FROM T_Probe");
+        execute("DROP TABLE IF EXISTS \"T_Probe\";" + std::string(c.sql));
+        const auto before = query("SELECT count(*) FROM \"T_Probe\"");
         Objects objects;
         ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);
         EXPECT_NE(found.code, 0);
@@ -650,58 +887,77 @@ TEST_F(StoreTest, TablesWithoutAUsableIdAreRefused) {
             EXPECT_EQ(saved.code, 0) << saved.message;  // row 1 is a proper row of its own
         } else {
             EXPECT_NE(saved.code, 0);
-            EXPECT_EQ(query("SELECT count(*) FROM T_Probe"), before);
+            EXPECT_EQ(query("SELECT count(*) FROM \"T_Probe\""), before);
         }
     }
 }
 
 // The store keeps what it has learnt of a table between calls; every change of schema, by
 // another program or undone by a rollback, must be seen at the next call.
-TEST_F(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {
-    auto findFails = [](const char* reason) {
+TEST_P(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {
+    const char* const reason =
+        onServer() ? "not an integer primary key" : "not an INTEGER PRIMARY KEY";
+    auto findFails = [&] {
         Objects objects;
         ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);
         EXPECT_NE(found.code, 0);
         EXPECT_NE(found.message.find(reason), std::string::npos) << found.message;
         own(objects);
     };
-    const char* const kBadTable = "CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)";
+    const std::string badTable =
+        onServer() ? "CREATE TABLE \"T_Probe\" (id text PRIMARY KEY, \"Ccount\" integer)"
+                   : "CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)";
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
     EXPECT_EQ(findAllProbes().size(), 1u);
-    execute(std::string("DROP TABLE T_Probe;") + kBadTable);
-    findFails("not an INTEGER PRIMARY KEY");
-    execute("DROP TABLE T_Probe");
+    execute("DROP TABLE \"T_Probe\";" + badTable);
+    findFails();
+    execute("DROP TABLE \"T_Probe\"");
     EXPECT_TRUE(findAllProbes().empty());
     ASSERT_EQ(saveProbe(2, 7, 0.5).code, 0);
     ASSERT_EQ(findAllProbes().size(), 1u);
     EXPECT_EQ(findAllProbes()[0]->count, 7);
 
     // Widened by another program: its column is kept by the next save.
-    execute("ALTER TABLE T_Probe ADD COLUMN Cnote TEXT; UPDATE T_Probe SET Cnote = 'kept'");
+    execute(
+        "ALTER TABLE \"T_Probe\" ADD COLUMN \"Cnote\" text; UPDATE \"T_Probe\" SET \"Cnote\" = "
+        "'kept'");
     ASSERT_EQ(saveProbe(2, 8, 0.5).code, 0);
-    EXPECT_EQ(query("SELECT id, Ccount, Cnote FROM T_Probe"), std::vector<std::string>{"2|8|kept"});
+    EXPECT_EQ(query("SELECT id, \"Ccount\", \"Cnote\" FROM \"T_Probe\""),
+              std::vector<std::string>{"2|8|kept"});
 
-    // A table made inside a transaction that is rolled back is gone, and the schema's version
+    // A table made inside a transaction that is rolled back is gone, and SQLite's schema version
     // number goes back with it: another program's table of that version is a different one.
-    execute("DROP TABLE T_Probe");
+    execute("DROP TABLE \"T_Probe\"");
     {
         DataStore::Transaction transaction;
         ASSERT_EQ(saveProbe(3, 1, 0.5).code, 0);
         EXPECT_EQ(findAllProbes().size(), 1u);
         transaction.rollback();
     }
-    execute(kBadTable);
-    findFails("not an INTEGER PRIMARY KEY");
+    execute(badTable);
+    findFails();
 }
 
-TEST_F(StoreTest, StoredValuesTheRecordCannotHoldAreNamed) {
-    // Cweight without a type keeps what is put into it, as a REAL column would not.
-    execute(
-        "CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER, Cweight, Note TEXT);"
-        "INSERT INTO T_Probe VALUES (1, 7, 2.5, 'a note'), (2, NULL, NULL, NULL),"
-        " (3, 'abc', 'abc', NULL), (4, 3.7, 1, NULL), (5, 4294967296, 1152921504606846977, NULL),"
-        " (6, x'01', x'2d30', NULL), (7, '12', 'inf', NULL), (8, 2147483647, '-nan', NULL),"
-        " (9, -2147483649, '1e999', NULL)");
+TEST_P(StoreTest, StoredValuesTheRecordCannotHoldAreNamed) {
+    if (onServer()) {
+        // Text columns hold whatever another program puts into them.
+        execute(
+            "CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" text, \"Cweight\" text,"
+            " \"Note\" text);"
+            "INSERT INTO \"T_Probe\" VALUES (1, '7', '2.5', 'a note'), (2, NULL, NULL, NULL),"
+            " (3, 'abc', 'abc', NULL), (4, '3.7', '1', NULL),"
+            " (5, '4294967296', '1152921504606846977', NULL), (7, '12', 'inf', NULL),"
+            " (8, '2147483647', '-nan', NULL), (9, '-2147483649', '1e999', NULL)");
+    } else {
+        // Cweight without a type keeps what is put into it, as a REAL column would not.
+        execute(
+            "CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER, Cweight, Note TEXT);"
+            "INSERT INTO T_Probe VALUES (1, 7, 2.5, 'a note'), (2, NULL, NULL, NULL),"
+            " (3, 'abc', 'abc', NULL), (4, 3.7, 1, NULL),"
+            " (5, 4294967296, 1152921504606846977, NULL), (6, x'01', x'2d30', NULL),"
+            " (7, '12', 'inf', NULL), (8, 2147483647, '-nan', NULL),"
+            " (9, -2147483649, '1e999', NULL)");
+    }
     std::vector<DataStore::InexactCell> cells;
     ASSERT_EQ(DataStore::inexactCells("ProbeDAO", 0, cells).code, 0);
     std::vector<std::string> named;
@@ -709,22 +965,25 @@ TEST_F(StoreTest, StoredValuesTheRecordCannotHoldAreNamed) {
         named.push_back(std::to_string(cell.id) + " " + cell.column + " " + cell.stored + ": " +
                         cell.reason);
     }
-    EXPECT_EQ(named, (std::vector<std::string>{
-                         "3 Ccount abc: not a number",
-                         "3 Cweight abc: not a number",
-                         "4 Ccount 3.7: a real value in an integer column",
-                         "5 Ccount 4294967296: out of the range of a 32-bit integer",
-                         "5 Cweight 1152921504606846977: an integer that a real cannot hold "
-                         "exactly",
-                         "6 Ccount \x01: not a number",
-                         "9 Ccount -2147483649: out of the range of a 32-bit integer",
-                         "9 Cweight 1e999: out of the range of a real",
-                     }));
+    std::vector<std::string> expected = {
+        "3 Ccount abc: not a number",
+        "3 Cweight abc: not a number",
+        "4 Ccount 3.7: a real value in an integer column",
+        "5 Ccount 4294967296: out of the range of a 32-bit integer",
+        "5 Cweight 1152921504606846977: an integer that a real cannot hold exactly",
+        "6 Ccount \x01: not a number",  // SQLite's blob
+        "9 Ccount -2147483649: out of the range of a 32-bit integer",
+        "9 Cweight 1e999: out of the range of a real",
+    };
+    if (onServer()) std::erase(expected, "6 Ccount \x01: not a number");
+    EXPECT_EQ(named, expected);
     cells.clear();
     ASSERT_EQ(DataStore::inexactCells("ProbeDAO", 4, cells).code, 0);
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0].id, 4);
 }
+
+GREVIK_ON_EACH_ENGINE(StoreTest);
 
 }  // namespace
 }  // namespace QuellarSpace

@@ -4,12 +4,26 @@
 # (standard output and error together); unless it is marked as a change, the database file must
 # be byte for byte as it was before (or still absent).
 #
-#   grevik_cli_test.sh PATH-TO-GREVIK     (GREVIK_ON_WINDOWS=1: the tool is a Windows build)
+#   grevik_cli_test.sh PATH-TO-GREVIK [sqlite|postgresql]   (GREVIK_ON_WINDOWS=1: the tool is a
+#                                                         Windows build)
+#
+# With postgresql, each store is a database of its own on the server that GREVIK_TEST_PG names
+# (as scripts/test.sh sets it), and no output may show the server's password.
 set -uo pipefail
 grevik=$(realpath "$1")
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+engine="${2:-sqlite}"
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+source "$tests/harness.sh"
+source "$tests/engines.sh"
 
-db="$work/ship.db"
+password=
+if server; then
+    password=$(sed -E "s/.*password=([^ ]*).*/\1/" <<<"$GREVIK_TEST_PG")
+fi
+# shown STORE: the store as grevik names it in messages.
+shown() { if [ -n "$password" ]; then echo "${1//$password/***}"; else echo "$1"; fi; }
+
+db=$(store ship)
 input=/dev/null
 as=() # a command that runs grevik as another user
 
@@ -32,6 +46,9 @@ check() {
         grep -Fq -- "$fragment" <<<"$output" || problems+=("no '$fragment' in the output")
     fi
     if [ "$change" = no ] && [ "$before" != "$after" ]; then problems+=("the database changed"); fi
+    if [ -n "$password" ] && grep -Fq -- "$password" <<<"$output"; then
+        problems+=("the output shows the password")
+    fi
     if [ ${#problems[@]} -eq 0 ]; then
         pass
     else
@@ -41,12 +58,24 @@ check() {
 }
 
 same() { [ -s "$1" ] && cmp -s "$1" "$2"; }
-records() { sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1'; }
+records() {
+    if [ "$engine" = sqlite ]; then
+        sqlite3 "$db" 'SELECT count(*) FROM T_BasicData_1'
+    else
+        psql -XAtq "$db" -c 'SELECT count(*) FROM "T_BasicData_1"'
+    fi
+}
 
 # ---- No database yet: reading creates none, and bad input never creates one ----------------
-check 1 "no database at"                        -- show
-check 1 "no database at"                        -- export --csv
-check 1 "no database at"                        -- --read-only set LPP=1
+if [ "$engine" = sqlite ]; then
+    check 1 "no database at"                    -- show
+    check 1 "no database at"                    -- export --csv
+    check 1 "no database at"                    -- --read-only set LPP=1
+else
+    check 1 "No basic data stored in '$(shown "$db")'" -- show
+    check 1 "No basic data stored"              -- export --csv
+    check 1 "read-only transaction"             -- --read-only set LPP=1
+fi
 check 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPQ=1
 check 2 "is not a number"                       -- set LPP=12.5 Zf=abc
 
@@ -112,6 +141,7 @@ check 2 "field LPP is given twice (as 'LPP' and 'CLPP_1')"   -- set LPP=1 CLPP_1
 check 2 "field Zf: 'x' is not a number"                      -- set LPP=1 BilgeKeel=2 Zf=x
 
 # ---- Export and import: byte-identical round trips, whole records only -------------------------
+ship=$db
 check 0 "ID 1" change -- set LPP=0.1 AWL=-0 B1=1e300 Adk=5e-324 RuleLength=123456789012345 \
     MainOperateArea=-2147483648 FreeboardType=2147483647 Keelthick=0.000123456789012345
 "$grevik" --db "$db" export >first.json
@@ -120,14 +150,14 @@ expect "export writes member names" grep -q '^  "LPP": 0.1,$' first.json
 expect "export writes 15-digit texts" grep -q '^  "Keelthick": 0.000123456789012345,$' first.json
 expect "negative zero keeps its sign" grep -q '^  "AWL": -0.0,$' first.json
 for format in json csv; do
-    db="$work/empty-$format.db"
+    db=$(store "empty-$format")
     input="first.$format"
     check 0 "ID 1" change                       -- import -
     input=/dev/null
     "$grevik" --db "$db" export --$format >second.$format
     expect "$format round trip is byte-identical" same first.$format second.$format
 done
-db="$work/ship.db"
+db=$ship
 
 # mutate SED-SCRIPT FILE: a bad copy of the good export (a script that changes nothing is a fault).
 mutate() {
@@ -171,12 +201,12 @@ sed -E 's/[^,]+/"&"/g; s/$/\r/' first.csv >quoted.csv
 "$grevik" --db "$db" show --json >listing.json
 sed -E '1s/^/ID,/; 2s/^/7,/' first.csv >id.csv
 for file in bom.json bom.csv quoted.csv listing.json id.csv; do
-    db="$work/from-$file.db"
+    db=$(store "from-${file/./-}")
     check 0 "ID 1" change                       -- import $file
     "$grevik" --db "$db" export >again.json
     expect "$file imports as its export" same first.json again.json
 done
-db="$work/ship.db"
+db=$ship
 sed -E '1s/"LPP"/"LP""P"/' quoted.csv >doubled.csv
 sed -E '2s/^"[^"]*"/"1,5"/' quoted.csv >comma.csv
 sed '1s/,/;/g; 2s/,/;/g' first.csv >semicolon.csv
@@ -193,57 +223,94 @@ check 0 "ID 1" change                           -- import first.csv
 expect "import keeps one record" [ "$(records)" = 1 ]
 
 # ---- Files that are not databases, empty stores, read-only use ----------------------------------
-db="$work/notes.txt"
-echo "not a database" >"$db"
-check 1 "file is not a database"                -- show
-check 1 "file is not a database"                -- set LPP=1
-check 1 "file is not a database"                -- import first.json
-db="$work/empty.db"
-: >"$db"
-check 1 "No basic data stored in '$db'"         -- show
+if [ "$engine" = sqlite ]; then
+    db="$work/notes.txt"
+    echo "not a database" >"$db"
+    check 1 "file is not a database"            -- show
+    check 1 "file is not a database"            -- set LPP=1
+    check 1 "file is not a database"            -- import first.json
+    db="$work/empty.db"
+    : >"$db"
+    empty=$db
+    readonly_message="attempt to write a readonly database"
+else
+    # The server's own failures: each a message and status 1, none showing the password.
+    db="$GREVIK_TEST_PG dbname=grevik_cli_$$_missing"
+    check 1 "does not exist"                    -- show
+    check 1 "does not exist"                    -- set LPP=1
+    db="${GREVIK_TEST_PG/password=$password/password=wrong$password} dbname=postgres"
+    check 1 "password authentication failed"    -- show
+    db="host=$work user=grevik password=$password dbname=postgres"
+    check 1 "No such file or directory"         -- show
+    db="${GREVIK_TEST_PG/password=$password/password=\'$password}"
+    check 1 "not a valid connection string"     -- show
+    db=$(store empty)
+    empty=$db
+    readonly_message="read-only transaction"
+fi
+check 1 "No basic data stored in '$(shown "$db")'" -- show
 check 1 "No basic data stored"                  -- export
-db="$work/ship.db"
-check 1 "attempt to write a readonly database"  -- --read-only set LPP=5
-check 1 "attempt to write a readonly database"  -- --read-only import first.json
+db=$ship
+check 1 "$readonly_message"                     -- --read-only set LPP=5
+check 1 "$readonly_message"                     -- --read-only import first.json
 check 0 "re:^LPP +CLPP_1 +real +0\.1$"          -- --read-only show
-# File modes stop only users other than root: the write-protected file is tried by another user.
-chmod a-w "$db"
-built="$grevik"
-skip=""
-if [ "$(id -u)" -ne 0 ] && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+if [ "$engine" = sqlite ]; then
+    # File modes stop only users other than root: the write-protected file is tried by another user.
+    chmod a-w "$db"
+    built="$grevik"
+    skip=""
+    if [ "$(id -u)" -ne 0 ] && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
+        as=()
+    else
+        as_other_user "$grevik"
+        as=("${other[@]}")
+        grevik="$other_tool"
+        skip="$other_skip"
+    fi
+    if [ -z "$skip" ]; then
+        check 1 "attempt to write a readonly database" -- set LPP=5
+        check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
+        # A file that may be written, in a folder that may not: SQLite cannot make its journal.
+        chmod a+w "$db"
+        check 1 "the folder '$work' cannot be written, and SQLite needs to make its journal" \
+                                                    -- set LPP=5
+    else
+        echo "skipped: the write-protected file ($skip)"
+    fi
     as=()
+    grevik="$built"
+    chmod u+w "$db"
 else
-    as_other_user "$grevik"
-    as=("${other[@]}")
-    grevik="$other_tool"
-    skip="$other_skip"
-fi
-if [ -z "$skip" ]; then
-    check 1 "attempt to write a readonly database" -- set LPP=5
+    # The URI form names the same database.
+    name=${db##*dbname=}
+    db="postgresql://grevik:$password@/$name?host=${GREVIK_TEST_PG_DIR//\//%2F}"
     check 0 "re:^LPP +CLPP_1 +real +0\.1$"      -- show
-    # A file that may be written, in a folder that may not: SQLite cannot make its journal.
-    chmod a+w "$db"
-    check 1 "the folder '$work' cannot be written, and SQLite needs to make its journal" \
-                                                -- set LPP=5
-else
-    echo "skipped: the write-protected file ($skip)"
+    db=$ship
 fi
-as=()
-grevik="$built"
-chmod u+w "$db"
 
 # ---- Where the store is: --db, else GREVIK_DB, else basicdata.db here ---------------------------
 mkdir here && cd here
-expect "default store is basicdata.db" \
-    bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
-expect "GREVIK_DB names the store" \
-    bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
-             GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
-expect "--db wins over GREVIK_DB" \
-    bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show | grep -Eq '^LPP +CLPP_1 +real +7$'"
-expect "a Chinese file name names the store" \
-    bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
-             '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
+if [ "$engine" = sqlite ]; then
+    expect "default store is basicdata.db" \
+        bash -c "env -u GREVIK_DB '$grevik' set LPP=7 >/dev/null && [ -f basicdata.db ]"
+    expect "GREVIK_DB names the store" \
+        bash -c "GREVIK_DB=other.db '$grevik' set LPP=8 >/dev/null &&
+                 GREVIK_DB=other.db '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+    expect "--db wins over GREVIK_DB" \
+        bash -c "GREVIK_DB=other.db '$grevik' --db basicdata.db show |
+                 grep -Eq '^LPP +CLPP_1 +real +7$'"
+    expect "a Chinese file name names the store" \
+        bash -c "'$grevik' --db 中文.db set LPP=9 >/dev/null && [ -f 中文.db ] &&
+                 '$grevik' --db 中文.db show | grep -Eq '^LPP +CLPP_1 +real +9$'"
+else
+    other_store=$(store other)
+    expect "GREVIK_DB names the server's store" \
+        bash -c "GREVIK_DB='$other_store' '$grevik' set LPP=8 >/dev/null &&
+                 GREVIK_DB='$other_store' '$grevik' show | grep -Eq '^LPP +CLPP_1 +real +8$'"
+    expect "--db wins over GREVIK_DB" \
+        bash -c "GREVIK_DB='$other_store' '$grevik' --db '$ship' show |
+                 grep -Eq '^LPP +CLPP_1 +real +0\.1$'"
+fi
 mkdir empty-name && cd empty-name
 expect "an empty --db is a usage error, not another store" \
     bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
@@ -320,7 +387,8 @@ check 2 "PATH is required"                      -- path-type
 expect "no command made a database" [ ! -e "$db" ]
 
 # ---- Values the store could not give back; JSON's -0 ---------------------------------------------
-db="$work/limits.db"
+limits=$(store limits)
+db=$limits
 # The 15-digit text of the largest real rounds up past it and would read back as infinity.
 check 2 "field LPP: '1.7976931348623157e308' is out of range of a real" -- set LPP=1.7976931348623157e308
 check 0 "ID 1" change                           -- set LPP=1.79769313486231e308 Zf=-1.79769313486231e308
@@ -328,13 +396,13 @@ check 0 "re:^LPP +CLPP_1 +real +1\.79769313486231e\+308$" -- show
 mutate 's/"LPP": [^,]*/"LPP": 1.7976931348623157e308/' huge.json
 check 1 "field LPP: '1.7976931348623157e308' is out of range of a real" -- import huge.json
 mutate 's/"AWL": -0.0,/"AWL": -0,/' negzero.json
-db="$work/negzero.db"
+db=$(store negzero)
 check 0 "ID 1" change                           -- import negzero.json
 "$grevik" --db "$db" export >negzero-out.json
 expect "JSON -0 imports as a negative zero" same first.json negzero-out.json
 
 # ---- Hostile input: messages quote at most 80 bytes of it ----------------------------------------
-db="$work/limits.db"
+db=$limits
 long=$(head -c 100000 /dev/zero | tr '\0' L)
 # quiet STATUS FRAGMENT ARGS...: the status, the fragment, and a message of bounded size.
 quiet() {
@@ -381,30 +449,31 @@ unwritten "cannot write standard output" show
 check 0 ""                                      -- export --csv --output exported.csv
 "$grevik" --db "$db" export --csv >stdout.csv
 expect "export --output writes what export prints" same stdout.csv exported.csv
-db="$work/empty.db"
+db=$empty
 check 1 "No basic data stored"                  -- export --output exported.csv
 expect "a failed export leaves the named file as it was" same stdout.csv exported.csv
 expect "export leaves no temporary file" [ -z "$(ls | grep '\.tmp$')" ]
 
 # ---- --db names a regular file or a missing one in an existing folder ---------------------------
-mkdir kinds
-for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends in a separator" \
-    "kinds/missing/ship.db:in a folder that does not exist" "first.csv/ship.db:which is not a folder"; do
-    db="$work/${bad%%:*}"
-    check 1 "${bad#*:}"                         -- show
-    check 1 "${bad#*:}"                         -- set LPP=1
-done
-expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
-# POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
-if [ -z "${GREVIK_ON_WINDOWS:-}" ] && mkfifo kinds/fifo 2>/dev/null; then
-    db="$work/kinds/fifo"
-    as=(timeout 20)
-    check 1 "is a FIFO, not a database file"     -- show
-    check 1 "is a FIFO, not a database file"     -- export
-    check 1 "is a FIFO, not a database file"     -- set LPP=1
-    as=()
-else
-    echo "skipped: the FIFO (mkfifo is not available here)"
+if [ "$engine" = sqlite ]; then
+    mkdir kinds
+    for bad in "kinds:is a directory" "kinds/:ends in a separator" "kinds/new/:ends in a separator" \
+        "kinds/missing/ship.db:in a folder that does not exist" "first.csv/ship.db:which is not a folder"; do
+        db="$work/${bad%%:*}"
+        check 1 "${bad#*:}"                         -- show
+        check 1 "${bad#*:}"                         -- set LPP=1
+    done
+    expect "a path ending in a separator made no file" [ ! -e kinds/new -a ! -e kinds/ship.db ]
+    # POSIX kinds; a hang on the FIFO would be cut short by the timeout and fail the check.
+    if [ -z "${GREVIK_ON_WINDOWS:-}" ] && mkfifo kinds/fifo 2>/dev/null; then
+        db="$work/kinds/fifo"
+        as=(timeout 20)
+        check 1 "is a FIFO, not a database file"     -- show
+        check 1 "is a FIFO, not a database file"     -- export
+        check 1 "is a FIFO, not a database file"     -- set LPP=1
+        as=()
+    else
+        echo "skipped: the FIFO (mkfifo is not available here)"
 fi
 if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -c /dev/null ]; then
     for device in /dev/null /dev/full; do
@@ -423,5 +492,6 @@ else
     echo "skipped: the socket (perl cannot make one here)"
 fi
 expect "nothing made beside the refused paths" [ -z "$(ls kinds | grep -v '^fifo$\|^socket$')" ]
+fi
 
 finish grevik_cli

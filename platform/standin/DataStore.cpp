@@ -211,7 +211,8 @@ ResultMsg DataStore::open(const std::string& path) {
     standin::abandonTransaction(c);
     c.engine.reset();
     ResultMsg result;
-    c.engine = standin::openSqliteEngine(path, result);
+    c.engine = standin::isServerTarget(path) ? standin::openPostgresEngine(path, result)
+                                             : standin::openSqliteEngine(path, result);
     return result;
 }
 
@@ -221,6 +222,10 @@ void DataStore::close() {
     standin::abandonTransaction(c);
     c.engine.reset();
 }
+
+bool DataStore::isServer(const std::string& target) { return standin::isServerTarget(target); }
+
+std::string DataStore::shownName(const std::string& target) { return standin::shownTarget(target); }
 
 bool DataStore::isOpen() {
     auto& c = standin::connection();

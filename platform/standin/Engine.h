@@ -16,10 +16,14 @@
 // Tables made by other programs. A table may have been made or changed by another program (a
 // database shell, a script), so an engine takes nothing about it for granted. Case for case:
 //  1. Column names match as the database matches them: SQLite folds ASCII case, so a stored
-//     "clpp_1" is the mapper's "CLPP_1". A row hands each column that the mapper writes (its
-//     `shape`) over under the mapper's spelling, and "id" as "id".
+//     "clpp_1" is the mapper's "CLPP_1". PostgreSQL keeps case in quoted names and folds unquoted
+//     ones to lower case, so there a name means the same name, else the one name that differs
+//     only in ASCII case; a table or column that two names could mean is refused. A row hands
+//     each column that the mapper writes (its `shape`) over under the mapper's spelling, and "id"
+//     as "id".
 //  2. The table's "id" must be its integer primary key, one value per row that can never repeat
-//     (on SQLite: the rowid alias, declared exactly INTEGER PRIMARY KEY in a rowid table). A table
+//     (on SQLite: the rowid alias, declared exactly INTEGER PRIMARY KEY in a rowid table; on
+//     PostgreSQL: a smallint, integer or bigint column that alone is the primary key). A table
 //     without one is refused, for reading and for storing, with a message naming the table and
 //     the reason: rows could not be told apart, and a replacing save would append.
 //  3. Every id must lie in 1 to 2^31-1, the range of DAO::ID. A table holding another id is
@@ -76,5 +80,8 @@ public:
 // Opens the SQLite database at `path` (created when missing). On failure returns null and says
 // why in `result`.
 std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& result);
+// Connects to the PostgreSQL database that the connection string `target` names. On failure
+// returns null and says why in `result`, with no password in the message.
+std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result);
 
 }  // namespace QuellarSpace::standin

@@ -281,17 +281,7 @@ public:
             }
             record.colCount = slot;
             if (inexact == nullptr) continue;
-            for (int i = 0; i < slot; ++i) {
-                const auto column = std::find_if(selected.begin(), selected.end(), [&](auto& c) {
-                    return c.name == record.colName[i];
-                });
-                if (column == selected.end() || column->shapeType == 0) continue;
-                std::string reason = inexactReason(column->shapeType, record.colValue[i]);
-                if (!reason.empty()) {
-                    inexact->push_back(
-                        {rowId, record.colName[i], record.colValue[i], std::move(reason)});
-                }
-            }
+            appendInexact(record, rowId, selected, *inexact);
         }
         if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
         return ok("found " + std::to_string(rows.size()) + " rows");

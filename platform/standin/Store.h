@@ -23,6 +23,17 @@ ResultMsg failure(std::string message);
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
 bool isPlainIdentifier(const std::string& name);
 
+// ---- What DataStore::open is given ----
+
+// A "postgresql://" or "postgres://" URI, or a libpq key-value string ("host=... dbname=...");
+// anything else is an SQLite path.
+bool isServerTarget(const std::string& target);
+// The target as messages show it: the value of every password in a connection string masked.
+std::string shownTarget(const std::string& target);
+// `message` with the target shown masked and every password of the target masked wherever it
+// appears, also in the forms that the connection string decodes to.
+std::string withoutSecrets(std::string message, const std::string& target);
+
 // ---- Store (on the open engine, see Engine.h) ----
 
 // Stores the first `record.colCount` slots as one row of `record.tableName`, in a transaction of
@@ -43,6 +54,24 @@ ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id);
 // column a decimal number (or the infinities and NaN the store writes as text) within the range
 // of a double, an integer among them only when a double holds it exactly.
 std::string inexactReason(int32_t typeCode, const std::string& text);
+
+// Appends to `inexact` each cell of `record`, the row `id`, that the record cannot hold exactly.
+// `columns` are the columns read, each with its `name` in the record and its `shapeType`: the
+// mapper's type code, 0 for a column the mapper does not write.
+template <typename Columns>
+void appendInexact(const RowRecord& record, int32_t id, const Columns& columns,
+                   std::vector<DataStore::InexactCell>& inexact) {
+    for (int i = 0; i < record.colCount; ++i) {
+        for (const auto& column : columns) {
+            if (column.name != record.colName[i] || column.shapeType == 0) continue;
+            std::string reason = inexactReason(column.shapeType, record.colValue[i]);
+            if (!reason.empty()) {
+                inexact.push_back({id, record.colName[i], record.colValue[i], std::move(reason)});
+            }
+            break;
+        }
+    }
+}
 
 // ---- Registry of data classes ----
 

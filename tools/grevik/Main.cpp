@@ -66,7 +66,9 @@ struct StoreOptions {
 void addStoreOptions(CLI::App& command, StoreOptions& options) {
     if (command.get_parent() != nullptr) options.commands.push_back(&command);
     CLI::Option* db = command.add_option(
-        "--db", options.db, "The SQLite database file; else $GREVIK_DB, else basicdata.db here");
+        "--db", options.db,
+        "The SQLite database file, or a PostgreSQL connection string (postgresql://... or "
+        "host=... dbname=...); else $GREVIK_DB, else basicdata.db here");
     options.dbOptions.push_back(db->type_name("FILE"));
     command.add_flag("--read-only", options.readOnly,
                      "Open the database read-only, so that set and import fail without writing "
@@ -130,10 +132,32 @@ std::string inUserTerms(std::string message, const std::string& uri, const std::
     return message;
 }
 
+// A connection string that opens the server's database in read-only transactions, so that a save
+// fails on the server and writes nothing.
+std::string readOnlyConnection(const std::string& target) {
+    if (target.starts_with("postgres")) {
+        return target + (target.find('?') == std::string::npos ? "?" : "&") +
+               "options=-c%20default_transaction_read_only%3Don";
+    }
+    return target + " options='-c default_transaction_read_only=on'";
+}
+
+// The server's database is opened as it is named, in read-only transactions for reading.
+void openServerStore(const std::string& target, bool ro) {
+    const std::string connection = ro ? readOnlyConnection(target) : target;
+    ResultMsg opened = DataStore::open(connection);
+    if (opened.code != 0) {
+        opened.message = inUserTerms(opened.message, DataStore::shownName(connection),
+                                     DataStore::shownName(target));
+        throw storeFailure("cannot open '" + DataStore::shownName(target) + "'", opened);
+    }
+}
+
 // Reading never creates or writes the file: it must exist and is opened read-only. A file that a
 // killed writer left with a hot journal is first opened for writing once, which makes SQLite
 // roll the unfinished change back, unless the user asked for read-only use or may not write it.
 void openStore(const std::string& path, Access access, bool readOnly) {
+    if (DataStore::isServer(path)) return openServerStore(path, readOnly || access == Access::read);
     if (const std::string refused = grevik::refusedStorePath(path); !refused.empty()) {
         throw Failure(kFailed, refused);
     }
@@ -269,7 +293,7 @@ void addWriteOptions(CLI::App& command, WriteOptions& options) {
 void store(const std::string& path, const Changes& changes, const WriteOptions& write,
            bool readOnly) {
     openStore(path, Access::write, readOnly);
-    const auto record = update(path, changes, write.force, readOnly);
+    const auto record = update(DataStore::shownName(path), changes, write.force, readOnly);
     if (!write.quiet) std::cerr << grevik::warningLines(grevik::checkRecord(*record));
 }
 
@@ -546,10 +570,12 @@ int run(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : kUsage;
     }
     const std::string path = usesStore(options) ? storePath(options) : std::string();
+    // Messages name the store so; a connection string shows no password.
+    const std::string shown = DataStore::shownName(path);
 
     if (show->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const auto record = storedRecord(path);
+        const auto record = storedRecord(shown);
         std::cout << (showJson ? grevik::listingJson(*record) : grevik::listing(*record));
     } else if (set->parsed()) {
         // Everything is checked before the store is opened, so bad input leaves it untouched.
@@ -580,7 +606,7 @@ int run(int argc, char** argv) {
         store(path, changes, write, options.readOnly);
     } else if (exportCmd->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const auto record = storedRecord(path);
+        const auto record = storedRecord(shown);
         const std::string text =
             exportCsvFlag ? grevik::exportCsv(*record) : grevik::exportJson(*record);
         if (exportFile.empty()) {
@@ -591,7 +617,7 @@ int run(int argc, char** argv) {
         }
     } else if (check->parsed()) {
         openStore(path, Access::read, options.readOnly);
-        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(path));
+        const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(shown));
         std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
         return verdict.warnings.empty() ? 0 : kFailed;
     } else if (columns->parsed()) {

@@ -1,0 +1,14 @@
+// The PostgreSQL engine's place in a build without libpq.
+#include "platform/standin/Engine.h"
+#include "platform/standin/Store.h"
+
+namespace QuellarSpace::standin {
+
+std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result) {
+    result = failure("cannot open data store '" + shownTarget(target) +
+                     "': this build of Tevra_Common has no PostgreSQL engine (it was built "
+                     "without libpq)");
+    return nullptr;
+}
+
+}  // namespace QuellarSpace::standin
