@@ -419,6 +419,17 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
          " dbname = ship password = *** user=a"},
         {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
         {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+        {"user=designer password=s3cr@t host=/nonexistent", true,
+         "user=designer password=*** host=/nonexistent"},
+        {"ssl_min_protocol_version=TLSv1.2 host=/nonexistent", true,
+         "ssl_min_protocol_version=TLSv1.2 host=/nonexistent"},
+        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
+         "host=/nonexistent sslpassword=*** pasword=***"},
+        // libpq ends the credentials at the "@", not at a "?".
+        {"postgresql://designer:s3cr?t@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship"},
+        {"postgresql://%2Fnonexistent/ship?sslpassword=s3cr%40t&user=designer", true,
+         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
