@@ -49,8 +49,6 @@ constexpr const char* kLockTimeout = "5s";
 // the connection is given up, so that a cut network never leaves the caller waiting.
 constexpr int kReplyGraceMs = 5000;
 
-std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
-
 std::string trimmed(std::string message) {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
         message.pop_back();
@@ -255,8 +253,8 @@ public:
         ResultMsg result = inspect(record.tableName, table);
         if (result.code != 0) return result;
         if (table.name.empty()) {
-            std::string sql =
-                "CREATE TABLE " + quoted(record.tableName) + " (\"id\" integer PRIMARY KEY";
+            std::string sql = "CREATE TABLE " + quotedIdentifier(record.tableName) +
+                              " (\"id\" integer PRIMARY KEY";
             for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(record, i);
             Result created;
             result = run(sql + ")", nullptr, created, 0);
@@ -272,9 +270,9 @@ public:
             if (at == -2) return ambiguous(table.name, record.colName[i]);
             if (at == -1) {
                 Result added;
-                result =
-                    run("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + declared(record, i),
-                        nullptr, added, 0);
+                result = run("ALTER TABLE " + quotedIdentifier(table.name) + " ADD COLUMN " +
+                                 declared(record, i),
+                             nullptr, added, 0);
                 if (result.code != 0) {
                     return prefixed(result, "cannot add column " + record.colName[i]);
                 }
@@ -329,16 +327,16 @@ public:
         std::string sql;
         for (const Selected& column : selected) {
             sql += sql.empty() ? "SELECT " : ", ";
-            sql += quoted(column.stored->name);
+            sql += quotedIdentifier(column.stored->name);
             if (!isNumberType(column.stored->type)) sql += "::text";
         }
-        sql += " FROM " + quoted(table.name);
+        sql += " FROM " + quotedIdentifier(table.name);
         Params params;
         if (id) {
-            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
+            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
-        sql += " ORDER BY " + quoted(table.columns[size_t(table.id)].name);
+        sql += " ORDER BY " + quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
         failed = run(sql, &params, result, 1);
         if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
@@ -375,10 +373,10 @@ public:
         ResultMsg failed = inspect(tableName, table);
         if (failed.code != 0) return failed;
         if (table.name.empty()) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quoted(table.name);
+        std::string sql = "DELETE FROM " + quotedIdentifier(table.name);
         Params params;
         if (id) {
-            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
+            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
         Result result;
@@ -513,7 +511,7 @@ private:
     }
 
     static std::string declared(const RowRecord& record, int i) {
-        return quoted(record.colName[i]) +
+        return quotedIdentifier(record.colName[i]) +
                (record.colType[i] == RowRecord::kInteger ? " integer" : " double precision");
     }
 
@@ -566,10 +564,10 @@ private:
 
     // Every id of `table` must be one that DAO::ID can hold and name.
     ResultMsg checkIds(const Table& table) {
-        const std::string id = quoted(table.columns[size_t(table.id)].name);
+        const std::string id = quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
-        ResultMsg failed = run("SELECT " + id + " FROM " + quoted(table.name) + " WHERE " + id +
-                                   " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
+        ResultMsg failed = run("SELECT " + id + " FROM " + quotedIdentifier(table.name) +
+                                   " WHERE " + id + " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
                                nullptr, result, 0);
         if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
         if (PQntuples(result.get()) == 1) {
@@ -584,8 +582,8 @@ private:
     // its text, which the server reads as its column's type does, or refuses.
     ResultMsg writeRow(const RowRecord& record, const Table& table, const std::vector<int>& targets,
                        int32_t& id, bool insertOnly) {
-        const std::string name = quoted(table.name);
-        const std::string idColumn = quoted(table.columns[size_t(table.id)].name);
+        const std::string name = quotedIdentifier(table.name);
+        const std::string idColumn = quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
         if (id <= 0) {
             // As SQLite does for an integer primary key: one more than the largest in use.
@@ -615,7 +613,7 @@ private:
             } else {
                 params.addText(text);
             }
-            const std::string stored = quoted(column.name);
+            const std::string stored = quotedIdentifier(column.name);
             columns += ", " + stored;
             values += ", $" + std::to_string(i + 2);
             updates += (i ? ", " : "") + stored + " = EXCLUDED." + stored;
