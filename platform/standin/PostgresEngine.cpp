@@ -205,7 +205,10 @@ public:
         ResultMsg failed = run(set, nullptr, result, 0);
         if (failed.code != 0) return failed;
         if (PQntuples(result.get()) == 1) {
-            replyTimeoutMs_ = std::atoi(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs;
+            // The server allows up to INT_MAX ms, to which the grace must not overflow.
+            replyTimeoutMs_ =
+                int(std::min<long long>(std::atoll(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs,
+                                        std::numeric_limits<int>::max()));
         }
         for (auto [name, match] : {std::pair{kExactTable, "c.relname = $1::name"},
                                    std::pair{kFoldedTables, "lower(c.relname) = lower($1)"}}) {
@@ -234,7 +237,7 @@ public:
         inTransaction_ = false;
         if (failed.code != 0) return prefixed(failed, "cannot commit");
         // A COMMIT of a failed transaction is taken as a ROLLBACK and says so only in its tag.
-        if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        if (!result || std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
             return failure("cannot commit: the transaction was rolled back");
         }
         return ok();
@@ -445,13 +448,33 @@ private:
     }
 
     // Waits for every result of the statement sent, at most the reply time-out; keeps the last.
+    // Each result is waited for under the deadline: PQgetResult would block for one that has not
+    // come, as the later statements of a simple query's several do.
     ResultMsg awaitResults(Result& last) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+        ResultMsg outcome = ok();
+        while (true) {
+            if (ResultMsg ready = awaitReady(deadline); ready.code != 0) return ready;
+            PGresult* r = PQgetResult(conn_);
+            if (r == nullptr) break;
+            Result result(r);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && outcome.code == 0) {
+                outcome = failureOf(r);
+            }
+            last = std::move(result);
+        }
+        return outcome;
+    }
+
+    // Sends what is queued and reads input until the next result can be taken without blocking.
+    ResultMsg awaitReady(std::chrono::steady_clock::time_point deadline) {
         while (true) {
             const int flushed = PQflush(conn_);
             if (flushed < 0) return error("cannot send a statement");
-            if (flushed == 0 && !PQisBusy(conn_)) break;
+            if (flushed == 0 && !PQisBusy(conn_)) return ok();
+            if (PQsocket(conn_) < 0) return error("the connection to the server failed");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd waiting{PQsocket(conn_), short(POLLIN | (flushed ? POLLOUT : 0)), 0};
@@ -465,16 +488,6 @@ private:
             }
             if (!PQconsumeInput(conn_)) return error("the connection to the server failed");
         }
-        ResultMsg outcome = ok();
-        while (PGresult* r = PQgetResult(conn_)) {
-            Result result(r);
-            const ExecStatusType status = PQresultStatus(r);
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && outcome.code == 0) {
-                outcome = failureOf(r);
-            }
-            last = std::move(result);
-        }
-        return outcome;
     }
 
     ResultMsg failureOf(const PGresult* r) const {
