@@ -419,6 +419,17 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
          " dbname = ship password = *** user=a"},
         {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
         {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+        {"user=designer password=s3cr@t host=/nonexistent", true,
+         "user=designer password=*** host=/nonexistent"},
+        {"ssl_min_protocol_version=TLSv1.2 host=/nonexistent", true,
+         "ssl_min_protocol_version=TLSv1.2 host=/nonexistent"},
+        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
+         "host=/nonexistent sslpassword=*** pasword=***"},
+        // libpq ends the credentials at the "@", not at a "?".
+        {"postgresql://designer:s3cr?t@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship"},
+        {"postgresql://%2Fnonexistent/ship?sslpassword=s3cr%40t&user=designer", true,
+         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
@@ -633,6 +644,21 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
     auto found = findAllProbes();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 1);
+}
+
+// A name of another program's making stays one identifier, whatever quotes it holds (on the server
+// for now: the SQLite engine quotes such names the same way once it calls quotedIdentifier).
+TEST_P(ServerStoreTest, AForeignColumnNamedWithQuotesIsReadAndKept) {
+    execute(
+        "CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer, "
+        "\"Cweight\" double precision, \"x\"\" FROM pg_catalog.pg_class --\" text);"
+        "INSERT INTO \"T_Probe\" VALUES (3, 7, 2.5, 'keep me')");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    found[0]->count = 8;
+    ASSERT_EQ(found[0]->save(0).code, 0);
+    EXPECT_EQ(query("SELECT * FROM \"T_Probe\""), std::vector<std::string>{"3|8|2.5|keep me"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),

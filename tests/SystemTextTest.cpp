@@ -487,11 +487,13 @@ TEST_F(PathType, KindsAndLines) {
         {dir_ + "/missing", -2, "error, doesn't exist\n"},
         {dir_ + "/missing/", -2, "error, doesn't exist\n"},
         {dir_ + "/file/below", -2, "error, doesn't exist\n"},
+        {dir_ + "/file/", -2, "error, doesn't exist\n"},  // a separator names a directory
         {"", -2, "error, doesn't exist\n"},
         {dir_ + std::string("/file\0/missing", 14), 1, "it's a file\n"},  // up to the zero
 #if defined(_WIN32)
         {dir_ + "\\", 0, "it's a directory\n"},
         {dir_ + "\\file", 1, "it's a file\n"},
+        {dir_ + "\\file\\", -2, "error, doesn't exist\n"},
         {"C:\\", 0, "it's a directory\n"},
         {"C:/", 0, "it's a directory\n"},
 #else

@@ -69,7 +69,7 @@ inline Rows query(const std::string& target, const std::string& sql) {
     PQclear(r);
     PQfinish(conn);
 #else
-    ADD_FAILURE() << "no PostgreSQL in this build: " << target << ": " << sql;
+    ADD_FAILURE() << "no PostgreSQL in this build: " << DataStore::shownName(target) << ": " << sql;
 #endif
     return result;
 }

@@ -12,10 +12,13 @@ cd "$work"
 tr -d '\r' <first.crlf >first.txt
 "$second" >second.txt || { echo "the second table failed"; exit 1; }
 lines=$(wc -l <second.txt)
+# A table cut short on both sides would compare equal: each has well over a thousand lines.
+complete=yes
 if [ "$lines" -lt 1000 ] || ! [ "$(wc -l <first.txt)" -eq "$lines" ]; then
     echo "the tables have $(wc -l <first.txt) and $lines lines"
+    complete=no
 fi
 differences=$(diff first.txt second.txt | grep -c '^<')
 diff first.txt second.txt | head -40
 echo "same_results: $lines lines compared, $differences differ"
-[ "$differences" -eq 0 ] && [ "$(wc -l <first.txt)" -eq "$lines" ]
+[ "$differences" -eq 0 ] && [ "$complete" = yes ]

@@ -77,6 +77,18 @@ public:
     virtual ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) = 0;
 };
 
+// `name` as a quoted SQL identifier. Names that reach an engine from the mapper are plain
+// identifiers, but a table that another program made may have columns of any name, which this
+// keeps inside the quotes by doubling each quote in it.
+inline std::string quotedIdentifier(const std::string& name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 // Opens the SQLite database at `path` (created when missing). On failure returns null and says
 // why in `result`.
 std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& result);

@@ -49,8 +49,6 @@ constexpr const char* kLockTimeout = "5s";
 // the connection is given up, so that a cut network never leaves the caller waiting.
 constexpr int kReplyGraceMs = 5000;
 
-std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
-
 std::string trimmed(std::string message) {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
         message.pop_back();
@@ -207,7 +205,10 @@ public:
         ResultMsg failed = run(set, nullptr, result, 0);
         if (failed.code != 0) return failed;
         if (PQntuples(result.get()) == 1) {
-            replyTimeoutMs_ = std::atoi(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs;
+            // The server allows up to INT_MAX ms, to which the grace must not overflow.
+            replyTimeoutMs_ =
+                int(std::min<long long>(std::atoll(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs,
+                                        std::numeric_limits<int>::max()));
         }
         for (auto [name, match] : {std::pair{kExactTable, "c.relname = $1::name"},
                                    std::pair{kFoldedTables, "lower(c.relname) = lower($1)"}}) {
@@ -236,7 +237,7 @@ public:
         inTransaction_ = false;
         if (failed.code != 0) return prefixed(failed, "cannot commit");
         // A COMMIT of a failed transaction is taken as a ROLLBACK and says so only in its tag.
-        if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        if (!result || std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
             return failure("cannot commit: the transaction was rolled back");
         }
         return ok();
@@ -255,8 +256,8 @@ public:
         ResultMsg result = inspect(record.tableName, table);
         if (result.code != 0) return result;
         if (table.name.empty()) {
-            std::string sql =
-                "CREATE TABLE " + quoted(record.tableName) + " (\"id\" integer PRIMARY KEY";
+            std::string sql = "CREATE TABLE " + quotedIdentifier(record.tableName) +
+                              " (\"id\" integer PRIMARY KEY";
             for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(record, i);
             Result created;
             result = run(sql + ")", nullptr, created, 0);
@@ -272,9 +273,9 @@ public:
             if (at == -2) return ambiguous(table.name, record.colName[i]);
             if (at == -1) {
                 Result added;
-                result =
-                    run("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + declared(record, i),
-                        nullptr, added, 0);
+                result = run("ALTER TABLE " + quotedIdentifier(table.name) + " ADD COLUMN " +
+                                 declared(record, i),
+                             nullptr, added, 0);
                 if (result.code != 0) {
                     return prefixed(result, "cannot add column " + record.colName[i]);
                 }
@@ -329,16 +330,16 @@ public:
         std::string sql;
         for (const Selected& column : selected) {
             sql += sql.empty() ? "SELECT " : ", ";
-            sql += quoted(column.stored->name);
+            sql += quotedIdentifier(column.stored->name);
             if (!isNumberType(column.stored->type)) sql += "::text";
         }
-        sql += " FROM " + quoted(table.name);
+        sql += " FROM " + quotedIdentifier(table.name);
         Params params;
         if (id) {
-            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
+            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
-        sql += " ORDER BY " + quoted(table.columns[size_t(table.id)].name);
+        sql += " ORDER BY " + quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
         failed = run(sql, &params, result, 1);
         if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
@@ -375,10 +376,10 @@ public:
         ResultMsg failed = inspect(tableName, table);
         if (failed.code != 0) return failed;
         if (table.name.empty()) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quoted(table.name);
+        std::string sql = "DELETE FROM " + quotedIdentifier(table.name);
         Params params;
         if (id) {
-            sql += " WHERE " + quoted(table.columns[size_t(table.id)].name) + " = $1";
+            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
             params.addInt4(*id);
         }
         Result result;
@@ -447,13 +448,33 @@ private:
     }
 
     // Waits for every result of the statement sent, at most the reply time-out; keeps the last.
+    // Each result is waited for under the deadline: PQgetResult would block for one that has not
+    // come, as the later statements of a simple query's several do.
     ResultMsg awaitResults(Result& last) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(replyTimeoutMs_);
+        ResultMsg outcome = ok();
+        while (true) {
+            if (ResultMsg ready = awaitReady(deadline); ready.code != 0) return ready;
+            PGresult* r = PQgetResult(conn_);
+            if (r == nullptr) break;
+            Result result(r);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && outcome.code == 0) {
+                outcome = failureOf(r);
+            }
+            last = std::move(result);
+        }
+        return outcome;
+    }
+
+    // Sends what is queued and reads input until the next result can be taken without blocking.
+    ResultMsg awaitReady(std::chrono::steady_clock::time_point deadline) {
         while (true) {
             const int flushed = PQflush(conn_);
             if (flushed < 0) return error("cannot send a statement");
-            if (flushed == 0 && !PQisBusy(conn_)) break;
+            if (flushed == 0 && !PQisBusy(conn_)) return ok();
+            if (PQsocket(conn_) < 0) return error("the connection to the server failed");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd waiting{PQsocket(conn_), short(POLLIN | (flushed ? POLLOUT : 0)), 0};
@@ -467,16 +488,6 @@ private:
             }
             if (!PQconsumeInput(conn_)) return error("the connection to the server failed");
         }
-        ResultMsg outcome = ok();
-        while (PGresult* r = PQgetResult(conn_)) {
-            Result result(r);
-            const ExecStatusType status = PQresultStatus(r);
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && outcome.code == 0) {
-                outcome = failureOf(r);
-            }
-            last = std::move(result);
-        }
-        return outcome;
     }
 
     ResultMsg failureOf(const PGresult* r) const {
@@ -513,7 +524,7 @@ private:
     }
 
     static std::string declared(const RowRecord& record, int i) {
-        return quoted(record.colName[i]) +
+        return quotedIdentifier(record.colName[i]) +
                (record.colType[i] == RowRecord::kInteger ? " integer" : " double precision");
     }
 
@@ -566,10 +577,10 @@ private:
 
     // Every id of `table` must be one that DAO::ID can hold and name.
     ResultMsg checkIds(const Table& table) {
-        const std::string id = quoted(table.columns[size_t(table.id)].name);
+        const std::string id = quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
-        ResultMsg failed = run("SELECT " + id + " FROM " + quoted(table.name) + " WHERE " + id +
-                                   " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
+        ResultMsg failed = run("SELECT " + id + " FROM " + quotedIdentifier(table.name) +
+                                   " WHERE " + id + " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
                                nullptr, result, 0);
         if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
         if (PQntuples(result.get()) == 1) {
@@ -584,8 +595,8 @@ private:
     // its text, which the server reads as its column's type does, or refuses.
     ResultMsg writeRow(const RowRecord& record, const Table& table, const std::vector<int>& targets,
                        int32_t& id, bool insertOnly) {
-        const std::string name = quoted(table.name);
-        const std::string idColumn = quoted(table.columns[size_t(table.id)].name);
+        const std::string name = quotedIdentifier(table.name);
+        const std::string idColumn = quotedIdentifier(table.columns[size_t(table.id)].name);
         Result result;
         if (id <= 0) {
             // As SQLite does for an integer primary key: one more than the largest in use.
@@ -615,7 +626,7 @@ private:
             } else {
                 params.addText(text);
             }
-            const std::string stored = quoted(column.name);
+            const std::string stored = quotedIdentifier(column.name);
             columns += ", " + stored;
             values += ", $" + std::to_string(i + 2);
             updates += (i ? ", " : "") + stored + " = EXCLUDED." + stored;

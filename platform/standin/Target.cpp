@@ -1,7 +1,6 @@
 // What DataStore::open is given: an SQLite path, or a PostgreSQL connection string, and how a
 // connection string is shown in messages (its password masked).
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -13,9 +12,10 @@ namespace {
 
 constexpr std::string_view kMask = "***";
 
-// libpq's connection keywords. Only a string that starts with one of them followed by "=" is
-// taken for a key-value connection string, so that an ordinary file name never is.
-constexpr std::array<std::string_view, 40> kKeywords = {
+// libpq's connection keywords (those of libpq 15, and those that later releases added). Only a
+// string that starts with one of them followed by "=" is taken for a key-value connection string,
+// so that an ordinary file name never is.
+constexpr std::string_view kKeywords[] = {
     "application_name",
     "channel_binding",
     "client_encoding",
@@ -42,21 +42,33 @@ constexpr std::array<std::string_view, 40> kKeywords = {
     "requirepeer",
     "requiressl",
     "service",
+    "ssl_max_protocol_version",
+    "ssl_min_protocol_version",
     "sslcert",
+    "sslcertmode",
     "sslcompression",
     "sslcrl",
     "sslcrldir",
     "sslkey",
-    "sslmaxprotocolversion",
-    "sslminprotocolversion",
     "sslmode",
+    "sslnegotiation",
     "sslpassword",
     "sslrootcert",
     "sslsni",
-    "sslcertmode",
     "target_session_attrs",
     "tcp_user_timeout",
+    "user",
 };
+
+bool isKeyword(std::string_view key) {
+    return std::find(std::begin(kKeywords), std::end(kKeywords), key) != std::end(kKeywords);
+}
+
+// The keys whose values are masked: the two that hold passwords (of the login and of the client
+// key), and any that libpq does not know, which may be one of them mistyped.
+bool isSecretKey(std::string_view key) {
+    return key == "password" || key == "sslpassword" || !isKeyword(key);
+}
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -96,19 +108,23 @@ struct Secrets {
 
 Secrets uriSecrets(std::string_view target, size_t start) {
     Secrets s;
-    const size_t authorityEnd = std::min(target.find_first_of("/?", start), target.size());
-    const std::string_view authority = target.substr(start, authorityEnd - start);
-    size_t at = authority.rfind('@');
-    size_t colon = at == std::string_view::npos ? at : authority.substr(0, at).find(':');
+    // Credentials as libpq finds them: "user:password@" before the first "/" (a "?" does not end
+    // them). The mask runs from the first ":" to the last "@", which covers libpq's password
+    // whichever "@" it ends at.
+    size_t hostStart = start;
+    const std::string_view head = target.substr(start, target.find('/', start) - start);
+    const size_t at = head.rfind('@');
+    const size_t colon = at == std::string_view::npos ? at : head.substr(0, at).find(':');
+    s.shown = std::string(target.substr(0, start));
     if (colon != std::string_view::npos) {
-        const std::string_view password = authority.substr(colon + 1, at - colon - 1);
+        const std::string_view password = head.substr(colon + 1, at - colon - 1);
         s.passwords.emplace_back(password);
         s.passwords.push_back(percentDecoded(password));
-        s.shown = std::string(target.substr(0, start + colon + 1)) + std::string(kMask) +
-                  std::string(target.substr(start + at, authorityEnd - start - at));
-    } else {
-        s.shown = std::string(target.substr(0, authorityEnd));
+        s.shown += std::string(head.substr(0, colon + 1)) + std::string(kMask) + "@";
+        hostStart = start + at + 1;
     }
+    const size_t authorityEnd = std::min(target.find_first_of("/?", hostStart), target.size());
+    s.shown += std::string(target.substr(hostStart, authorityEnd - hostStart));
     const size_t query = target.find('?', authorityEnd);
     s.shown += std::string(target.substr(authorityEnd, query - authorityEnd));
     if (query == std::string_view::npos) return s;
@@ -120,7 +136,7 @@ Secrets uriSecrets(std::string_view target, size_t start) {
         if (!first) s.shown += '&';
         const size_t equals = pair.find('=');
         if (equals != std::string_view::npos &&
-            percentDecoded(pair.substr(0, equals)) == "password") {
+            isSecretKey(percentDecoded(pair.substr(0, equals)))) {
             s.passwords.emplace_back(pair.substr(equals + 1));
             s.passwords.push_back(percentDecoded(pair.substr(equals + 1)));
             s.shown += std::string(pair.substr(0, equals + 1)) + std::string(kMask);
@@ -179,7 +195,7 @@ Secrets keyValueSecrets(std::string_view target) {
             }
         }
         const std::string_view written = target.substr(valueStart, i - valueStart);
-        if (key == "password" || !closed) {
+        if (isSecretKey(key) || !closed) {
             s.passwords.emplace_back(written);
             s.passwords.push_back(value);
             s.shown += kMask;
@@ -208,8 +224,7 @@ bool isServerTarget(const std::string& target) {
     }
     const std::string_view key = std::string_view(target).substr(start, i - start);
     while (i < target.size() && isSpace(target[i])) ++i;
-    return i < target.size() && target[i] == '=' &&
-           std::find(kKeywords.begin(), kKeywords.end(), key) != kKeywords.end();
+    return i < target.size() && target[i] == '=' && isKeyword(key);
 }
 
 std::string shownTarget(const std::string& target) { return secretsOf(target).shown; }

@@ -32,7 +32,8 @@ trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 
 # The POSIX build's result table, which the Windows one must equal line for line.
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON >/dev/null
+source scripts/build-flags.sh
+cmake -S . -B build "${build_flags[@]}" >/dev/null
 cmake --build build -j "$jobs" --target result_table >/dev/null
 
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \

@@ -175,6 +175,8 @@ PathKind pathKind(const char* path) {
     struct _stat64i32 st;
     if (_stat64i32(trimmed.c_str(), &st) != 0) return PathKind::Missing;
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::Directory;
+    // A path that ends in a separator names a directory, as POSIX reads it: "file\" is none.
+    if (trimmed.size() != std::strlen(path)) return PathKind::Missing;
     if ((st.st_mode & _S_IFMT) == _S_IFREG) return PathKind::Regular;
     return PathKind::Other;
 }
