@@ -646,21 +646,6 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
     EXPECT_EQ(found[0]->count, 1);
 }
 
-// A name of another program's making stays one identifier, whatever quotes it holds (on the server
-// for now: the SQLite engine quotes such names the same way once it calls quotedIdentifier).
-TEST_P(ServerStoreTest, AForeignColumnNamedWithQuotesIsReadAndKept) {
-    execute(
-        "CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer, "
-        "\"Cweight\" double precision, \"x\"\" FROM pg_catalog.pg_class --\" text);"
-        "INSERT INTO \"T_Probe\" VALUES (3, 7, 2.5, 'keep me')");
-    auto found = findAllProbes();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->count, 7);
-    found[0]->count = 8;
-    ASSERT_EQ(found[0]->save(0).code, 0);
-    EXPECT_EQ(query("SELECT * FROM \"T_Probe\""), std::vector<std::string>{"3|8|2.5|keep me"});
-}
-
 INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, ::testing::Values(StoreEngine::postgresql),
                          engineName);
 #endif
@@ -827,6 +812,20 @@ TEST_P(StoreTest, ForeignColumnsMatchWithoutCaseAndKeepTheirValues) {
     ASSERT_EQ(found[0]->save(0).code, 0);
     // Updated in place: no column added, the others' column untouched.
     EXPECT_EQ(query("SELECT * FROM T_Probe"), std::vector<std::string>{"3|8|2.5|keep me"});
+}
+
+// A name of another program's making stays one identifier, whatever quotes it holds.
+TEST_P(StoreTest, AForeignColumnNamedWithQuotesIsReadAndKept) {
+    execute(
+        "CREATE TABLE \"T_Probe\" (id integer PRIMARY KEY, \"Ccount\" integer, "
+        "\"Cweight\" double precision, \"x\"\" FROM pg_catalog.pg_class --\" text);"
+        "INSERT INTO \"T_Probe\" VALUES (3, 7, 2.5, 'keep me')");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    found[0]->count = 8;
+    ASSERT_EQ(found[0]->save(0).code, 0);
+    EXPECT_EQ(query("SELECT * FROM \"T_Probe\""), std::vector<std::string>{"3|8|2.5|keep me"});
 }
 
 TEST_P(StoreTest, RowsWiderThanARecordAreReadByTheMappersColumns) {

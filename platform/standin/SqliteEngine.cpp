@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
-
 std::string folded(std::string name) {
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     return name;
@@ -291,7 +289,7 @@ public:
         bool exists = false;
         if (!tableExists(table, exists)) return dbError(db_, "cannot read the schema");
         if (!exists) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quoted(table);
+        std::string sql = "DELETE FROM " + quotedIdentifier(table);
         if (id) sql += " WHERE \"id\" = ?1";
         Use s(*cache_, sql);
         if (!s.prepared()) return dbError(db_, "cannot delete from " + table);
@@ -375,7 +373,7 @@ private:
 
     // Every id of `table` must be one that DAO::ID can hold and name.
     ResultMsg checkIds(const std::string& table) {
-        Use s(*cache_, "SELECT \"id\" FROM " + quoted(table) +
+        Use s(*cache_, "SELECT \"id\" FROM " + quotedIdentifier(table) +
                            " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
         if (!s.prepared()) return dbError(db_, "cannot read " + table);
         const int rc = sqlite3_step(s.get());
@@ -390,9 +388,9 @@ private:
 
     // Makes the table, or widens it by the columns that it lacks.
     ResultMsg prepareTable(const RowRecord& record, const std::string& key) {
-        const std::string table = quoted(record.tableName);
+        const std::string table = quotedIdentifier(record.tableName);
         auto declared = [&](int i) {
-            return quoted(record.colName[i]) +
+            return quotedIdentifier(record.colName[i]) +
                    (record.colType[i] == RowRecord::kInteger ? " INTEGER" : " REAL");
         };
         KnownTable* known = nullptr;
@@ -441,18 +439,19 @@ private:
         for (int i = 0; i < record.colCount; ++i) {
             if (!columns.empty()) columns += ", ";
             if (!values.empty()) values += ", ";
-            columns += quoted(record.colName[i]);
+            columns += quotedIdentifier(record.colName[i]);
             values += '?';
             values += std::to_string(i + 2);
         }
-        std::string sql = "INSERT INTO " + quoted(record.tableName);
+        std::string sql = "INSERT INTO " + quotedIdentifier(record.tableName);
         sql += columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")";
         if (!newRow && !insertOnly) {
             // Only the mapper's columns change; the columns that others added keep their values.
             std::string updates;
             for (int i = 0; i < record.colCount; ++i) {
                 updates += updates.empty() ? "" : ", ";
-                updates += quoted(record.colName[i]) + " = excluded." + quoted(record.colName[i]);
+                updates += quotedIdentifier(record.colName[i]) + " = excluded." +
+                           quotedIdentifier(record.colName[i]);
             }
             sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
                                    : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
@@ -527,9 +526,9 @@ private:
         std::string sql;
         for (const Selected& column : selected) {
             sql += sql.empty() ? "SELECT " : ", ";
-            sql += quoted(column.stored);
+            sql += quotedIdentifier(column.stored);
         }
-        sql += " FROM " + quoted(table);
+        sql += " FROM " + quotedIdentifier(table);
         plan.selectAll = sql + " ORDER BY \"id\"";
         plan.selectOne = sql + " WHERE \"id\" = ?1 ORDER BY \"id\"";
         return ok();
