@@ -428,6 +428,9 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
         // libpq ends the credentials at the "@", not at a "?".
         {"postgresql://designer:s3cr?t@%2Fnonexistent/ship", true,
          "postgresql://designer:***@%2Fnonexistent/ship"},
+        // A "/" left unencoded in a password is still masked.
+        {"postgresql://designer:s3cr/t@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship"},
         {"postgresql://%2Fnonexistent/ship?sslpassword=s3cr%40t&user=designer", true,
          "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer"},
     };

@@ -111,15 +111,26 @@ Secrets uriSecrets(std::string_view target, size_t start) {
     // Credentials as libpq finds them: "user:password@" before the first "/" (a "?" does not end
     // them). The mask runs from the first ":" to the last "@", which covers libpq's password
     // whichever "@" it ends at.
+    // A "/" written unencoded in a password ends libpq's credentials early (it then reads no
+    // password), yet the text after it is still the user's secret: without an "@" before the
+    // first "/", the "@" is looked for up to the query, which masks more rather than less.
     size_t hostStart = start;
-    const std::string_view head = target.substr(start, target.find('/', start) - start);
-    const size_t at = head.rfind('@');
+    std::string_view head = target.substr(start, target.find('/', start) - start);
+    size_t at = head.rfind('@');
+    if (at == std::string_view::npos) {
+        head = target.substr(start, target.find('?', start) - start);
+        at = head.rfind('@');
+    }
     const size_t colon = at == std::string_view::npos ? at : head.substr(0, at).find(':');
     s.shown = std::string(target.substr(0, start));
     if (colon != std::string_view::npos) {
         const std::string_view password = head.substr(colon + 1, at - colon - 1);
         s.passwords.emplace_back(password);
         s.passwords.push_back(percentDecoded(password));
+        // libpq may quote the part before such a "/" as the port it could not read.
+        if (const size_t slash = password.find('/'); slash != 0 && slash != password.npos) {
+            s.passwords.emplace_back(password.substr(0, slash));
+        }
         s.shown += std::string(head.substr(0, colon + 1)) + std::string(kMask) + "@";
         hostStart = start + at + 1;
     }
