@@ -36,12 +36,19 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // rounding mode in force.
 bool roundsToNearest() {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    // The mode that fegetround reports on x86 is the rounding field of the x87 control word
-    // (fesetround sets it together with SSE's). Reading the word here costs under a nanosecond;
-    // glibc's fegetround, which stores it as 16 bits and loads it as 32, costs about ten.
+    // The mode that fegetround reports on x86 is the rounding field of the x87 control word,
+    // which the C runtime follows; the division of the short decimals rounds as SSE's MXCSR
+    // says. fesetround sets both, but a host may set MXCSR alone, so both must say to nearest.
+    // Reading the two words here costs about a nanosecond; glibc's fegetround costs about ten.
     unsigned short controlWord = 0;
     __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+#if defined(__SSE__)
+    unsigned int mxcsr = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    return (controlWord & 0x0C00) == 0 && (mxcsr & 0x6000) == 0;
+#else
     return (controlWord & 0x0C00) == 0;
+#endif
 #else
     return std::fegetround() == FE_TONEAREST;
 #endif

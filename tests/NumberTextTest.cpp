@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "stringhelper/StringHelper.h"
 #include "tests/HostLocale.h"
 
@@ -397,5 +401,23 @@ TEST_F(HostConventions, RoundingModeIsFollowed) {
         }
     }
 }
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE__)
+// A host may set SSE's rounding mode alone (_MM_SET_ROUNDING_MODE), which rounds the arithmetic
+// but not what the C runtime reads: the results are still strtod's and printf's.
+TEST_F(HostConventions, SseRoundingModeAloneIsNotTakenForNearest) {
+    for (const unsigned mode : {_MM_ROUND_UP, _MM_ROUND_DOWN, _MM_ROUND_TOWARD_ZERO}) {
+        _MM_SET_ROUNDING_MODE(mode);
+        for (const char* text : {"0.1", "0.3", "-1.1", "123.456", "2.675", "1e-5"}) {
+            EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text)))
+                << mode << " " << text;
+        }
+        for (const double value : {0.1, 2.0 / 3, 1e300 / 3, -12.5}) {
+            EXPECT_EQ(StringHelper::doubleTostring(value), printfText("%.15g", value)) << mode;
+        }
+        _MM_SET_ROUNDING_MODE(_MM_ROUND_NEAREST);
+    }
+}
+#endif
 
 }  // namespace
