@@ -34,13 +34,16 @@ class TEVRA_COMMON_API DataStore {
 public:
     using Factory = DAO* (*)();
 
-    // The result code of an operation that waited for another writer of the database longer than
-    // the store's busy timeout (5 s; on PostgreSQL its lock time-out) and gave up; nothing was
-    // changed.
-    static constexpr int32_t kBusy = 5;
-    // The result code of open when the file was left mid-write by a process that stopped, and
-    // the store may not write it (it was opened read-only) to put it back as it was.
-    static constexpr int32_t kNeedsRecovery = 776;
+    // Result codes. Enumerators rather than static data members, so that a host may bind them
+    // to a reference (as test macros do) without importing a symbol from the DLL on Windows.
+    enum : int32_t {
+        // An operation waited for another writer of the database longer than the store's busy
+        // timeout (5 s; on PostgreSQL its lock time-out) and gave up; nothing was changed.
+        kBusy = 5,
+        // Open found the file left mid-write by a process that stopped, and the store may not
+        // write it (it was opened read-only) to put it back as it was.
+        kNeedsRecovery = 776,
+    };
 
     // Opens a store, closing any store open before.
     // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one

@@ -757,9 +757,7 @@ TEST_P(StoreTest, TransactionReportsBusyWhileAnotherWriterHoldsTheDatabase) {
     {
         DataStore::Transaction transaction;  // waits for the busy timeout, then gives up
         EXPECT_FALSE(transaction.isOpen());
-        // A copy: a Windows host cannot bind a reference to the DLL's constant.
-        EXPECT_EQ(transaction.result().code, int32_t{DataStore::kBusy})
-            << transaction.result().message;
+        EXPECT_EQ(transaction.result().code, DataStore::kBusy) << transaction.result().message;
     }
     if (onServer()) {
 #if defined(GREVIK_TEST_POSTGRESQL)
