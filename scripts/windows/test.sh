@@ -26,7 +26,14 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver64)"
 # whoever reads that output would wait for them: start them first, writing elsewhere, and stop
 # this prefix's server (only this one) at the end.
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p </dev/null >/dev/null 2>&1
+# A run stopped before its trap (Ctrl-C, a killed shell) leaves this prefix's server behind, and
+# a second server for the prefix will not start: stop the old one first.
+if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
+    echo "windows: stopping the Wine server that an earlier run left for $WINEPREFIX"
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+    "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+fi
 trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine64" wineboot -i </dev/null >"$build/wineboot.log" 2>&1
 
