@@ -1,7 +1,6 @@
 // The store behind the stand-in common data library: the process's one open engine, the checks
 // that every row passes before it reaches an engine, and the transactions: the host's store-wide
 // one, or one around each save made outside it.
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -93,9 +92,7 @@ ResultMsg checkColumnsAnew(const RowRecord& record) {
             return failure("refused column " + name + " of " + record.tableName + ": type code " +
                            std::to_string(record.colType[i]) + " is neither 1 nor 3");
         }
-        std::string folded = name;
-        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (!seen.insert(folded).second) {
+        if (!seen.insert(foldedName(name)).second) {
             return failure("refused column name '" + name + "' of " + record.tableName +
                            ": it is \"id\" or given twice");
         }

@@ -2,7 +2,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,11 +18,6 @@ namespace QuellarSpace::standin {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-
-std::string folded(std::string name) {
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // One prepared statement, finalised on every path.
 class Statement {
@@ -327,7 +321,8 @@ private:
             known_.erase(table);
             return result;
         }
-        for (const StoredColumn& column : fresh.columns) fresh.present.insert(folded(column.name));
+        for (const StoredColumn& column : fresh.columns)
+            fresh.present.insert(foldedName(column.name));
         known = &(known_[table] = std::move(fresh));
         return ok();
     }
@@ -348,8 +343,9 @@ private:
                 columns.push_back({text(0), text(1), sqlite3_column_int(s.get(), 2)});
             }
         }
-        const auto id = std::find_if(columns.begin(), columns.end(),
-                                     [](const StoredColumn& c) { return folded(c.name) == "id"; });
+        const auto id = std::find_if(columns.begin(), columns.end(), [](const StoredColumn& c) {
+            return foldedName(c.name) == "id";
+        });
         if (id == columns.end()) return failure("refused table " + table + ": it has no id column");
         const bool onlyKey = std::count_if(columns.begin(), columns.end(),
                                            [](const StoredColumn& c) { return c.pk != 0; }) == 1;
@@ -361,7 +357,7 @@ private:
             if (sqlite3_step(s.get()) != SQLITE_ROW) return dbError(db_, "cannot read the schema");
             ownIndex = sqlite3_column_int(s.get(), 0) != 0;
         }
-        if (id->pk != 1 || !onlyKey || folded(id->type) != "integer" || ownIndex) {
+        if (id->pk != 1 || !onlyKey || foldedName(id->type) != "integer" || ownIndex) {
             return failure("refused table " + table +
                            ": its id column is not an INTEGER PRIMARY "
                            "KEY (declared '" +
@@ -408,7 +404,7 @@ private:
         bool widened = false;
         for (int i = 0; i < record.colCount; ++i) {
             // SQLite compares identifiers without regard to ASCII case.
-            if (known->present.count(folded(record.colName[i]))) continue;
+            if (known->present.count(foldedName(record.colName[i]))) continue;
             if (!exec(db_, "ALTER TABLE " + table + " ADD COLUMN " + declared(i))) {
                 return dbError(db_, "cannot add column " + record.colName[i]);
             }
@@ -498,13 +494,13 @@ private:
         std::unordered_map<std::string, int> shapeSlot;  // folded name -> first slot
         if (shape != nullptr) {
             for (int i = 0; i < shape->colCount; ++i)
-                shapeSlot.emplace(folded(shape->colName[i]), i);
+                shapeSlot.emplace(foldedName(shape->colName[i]), i);
         }
         std::vector<Selected>& selected = plan.selected;
         selected.reserve(stored.size());
         for (const StoredColumn& column : stored) {
             Selected s{column.name, column.name, typeCodeOf(column.type.c_str()), 0};
-            const std::string name = folded(column.name);
+            const std::string name = foldedName(column.name);
             if (name == "id") {
                 s.name = "id";
             } else if (auto slot = shapeSlot.find(name); slot != shapeSlot.end()) {

@@ -23,6 +23,15 @@ ResultMsg failure(std::string message);
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
 bool isPlainIdentifier(const std::string& name);
 
+// `name` with ASCII letters in lower case: names that differ only so are one name to SQL, as
+// SQLite matches them (bytes beyond ASCII are kept, whatever the host's locale).
+inline std::string foldedName(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return name;
+}
+
 // ---- What DataStore::open is given ----
 
 // A "postgresql://" or "postgres://" URI, or a libpq key-value string ("host=... dbname=...");
