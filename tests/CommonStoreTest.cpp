@@ -399,10 +399,13 @@ TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
 }
 
 TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
+    // Every secret below holds "s3cr" or "Sekr"; `cut` is what a build without libpq shows (all
+    // before the first password key), when it differs from `shown`.
     struct Case {
         std::string target;
         bool server;
         std::string shown;
+        std::string cut = "";
     };
     const Case cases[] = {
         {"ship.db", false, "ship.db"},
@@ -410,44 +413,84 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
         {"hostname.db", false, "hostname.db"},
         {"nokey=1", false, "nokey=1"},
         {"postgresql://designer:s3cr%40t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
         {"postgres://designer@%2Fnonexistent:5433/ship?password=s3cr%40t&sslmode=require", true,
-         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require"},
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require",
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***"},
         {"postgresql:///ship?host=/run/x", true, "postgresql:///ship?host=/run/x"},
         {"host=/run/x dbname=ship password=s3cr@t", true, "host=/run/x dbname=ship password=***"},
         {" dbname = ship password = 'two words\\' s3cr@t' user=a", true,
-         " dbname = ship password = *** user=a"},
-        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
-        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+         " dbname = ship password = *** user=a", " dbname = ship password = ***"},
         {"user=designer password=s3cr@t host=/nonexistent", true,
-         "user=designer password=*** host=/nonexistent"},
+         "user=designer password=*** host=/nonexistent", "user=designer password=***"},
         {"ssl_min_protocol_version=TLSv1.2 host=/nonexistent", true,
          "ssl_min_protocol_version=TLSv1.2 host=/nonexistent"},
-        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
-         "host=/nonexistent sslpassword=*** pasword=***"},
-        // libpq ends the credentials at the "@", not at a "?".
+        // libpq ends the credentials at the "@", not at a "?", and the password at no ":".
         {"postgresql://designer:s3cr?t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
-        // A "/" left unencoded in a password is still masked.
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        {"postgresql://designer:pa:s3cr@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        {"postgresql://designer:s3cr%41@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        // A "/" left unencoded in a password is still masked, and so is the port libpq makes of
+        // what comes before it.
         {"postgresql://designer:s3cr/t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
         {"postgresql://%2Fnonexistent/ship?sslpassword=s3cr%40t&user=designer", true,
-         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer"},
+         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer",
+         "postgresql://%2Fnonexistent/ship?sslpassword=***"},
+        // A dbname that is itself a connection string, as a URI or in key-value form.
+        {"dbname=postgresql://designer:Sekr1t@/ship?host=/nonexistent", true,
+         "dbname=postgresql://designer:***@/ship?host=/nonexistent", "dbname=***"},
+        {"dbname='host=/nonexistent password=Sekr1t user=designer'", true,
+         "dbname='host=/nonexistent password=*** user=designer'", "dbname=***"},
+        {"postgresql:///host%3D%2Fnonexistent%20password%3DSekr1t", true, "postgresql:///***"},
+        // Strings that libpq cannot read show nothing from the first password key on.
+        {"host=/nonexistent user=u password=correct horse battery s3cr dbname=x", true,
+         "host=/nonexistent user=u password=***"},
+        {"host=/nonexistent password='Sekr''s3cr'", true, "host=/nonexistent password=***"},
+        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
+        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+        {"dbname='ship password=s3cr host=/nonexistent", true, "dbname=***"},
+        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
+         "host=/nonexistent sslpassword=***"},
+        {"host=/nonexistent pasword=s3cr@t", true, "host=/nonexistent pasword=***"},
     };
     for (const Case& c : cases) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        const std::string& shown = c.shown;
+#else
+        const std::string& shown = c.cut.empty() ? c.shown : c.cut;
+#endif
         EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
-        EXPECT_EQ(DataStore::shownName(c.target), c.shown) << c.target;
+        EXPECT_EQ(DataStore::shownName(c.target), shown) << c.target;
         if (!c.server) continue;
         // No server listens on these: each open fails, and says so without the password.
         ResultMsg result = DataStore::open(c.target);
         EXPECT_NE(result.code, 0) << c.target;
         EXPECT_FALSE(DataStore::isOpen());
-        EXPECT_EQ(result.message.find("s3cr"), std::string::npos) << result.message;
-        EXPECT_EQ(result.message.find("two words"), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find("cannot open data store"), std::string::npos)
+        for (const char* secret : {"s3cr", "Sekr", "two words", "horse", "battery"}) {
+            EXPECT_EQ(result.message.find(secret), std::string::npos) << result.message;
+        }
+        EXPECT_NE(result.message.find("cannot open data store '" + shown + "'"), std::string::npos)
             << result.message;
     }
 }
+
+#if defined(GREVIK_TEST_POSTGRESQL)
+// The server names a database that it does not have: a password inside that name is masked.
+TEST(StoreOpen, AServerMessageNeverShowsAPasswordInsideTheDatabaseName) {
+    const char* base = std::getenv("GREVIK_TEST_PG");
+    if (base == nullptr) GTEST_SKIP() << "GREVIK_TEST_PG names no PostgreSQL server";
+    for (const std::string dbname : {"'host=/nonexistent password=Sekr1t user=designer'",
+                                     "postgresql://designer:Sekr1t@/ship?host=/nonexistent"}) {
+        ResultMsg result = DataStore::open(std::string(base) + " dbname=" + dbname);
+        EXPECT_NE(result.code, 0);
+        EXPECT_NE(result.message.find("does not exist"), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find("Sekr1t"), std::string::npos) << result.message;
+    }
+}
+#endif
 
 TEST_P(StoreTest, HostileNamesNeverReachSql) {
     ASSERT_EQ(saveProbe(1, 1, 1).code, 0);

@@ -649,6 +649,19 @@ private:
 
 }  // namespace
 
+std::optional<std::vector<ConnectionOption>> connectionOptions(const std::string& target) {
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &error);
+    PQfreemem(error);
+    if (parsed == nullptr) return std::nullopt;
+    std::vector<ConnectionOption> options;
+    for (const PQconninfoOption* option = parsed; option->keyword != nullptr; ++option) {
+        if (option->val != nullptr) options.push_back({option->keyword, option->val});
+    }
+    PQconninfoFree(parsed);
+    return options;
+}
+
 std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &parseError);
