@@ -672,18 +672,25 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
         relayed.find(folder), std::strlen(folder),
         (std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())))
             .string());
-    // A short statement time-out keeps the wait short: the store waits that long and a little
-    // more for a reply before it gives the connection up.
-    ASSERT_EQ(DataStore::open(relayed + " options='-c statement_timeout=1000'").code, 0);
+    // With the store's defaults: no time-out is set here.
+    ASSERT_EQ(DataStore::open(relayed).code, 0);
     ASSERT_EQ(saveProbe(1, 1, 1.5).code, 0);
 
     relay.cut();
-    const auto before = std::chrono::steady_clock::now();
+    auto before = std::chrono::steady_clock::now();
     ResultMsg cut = saveProbe(1, 2, 2.5);
-    const auto waited = std::chrono::steady_clock::now() - before;
+    auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_NE(cut.code, 0);
-    EXPECT_NE(cut.message.find("did not answer"), std::string::npos) << cut.message;
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_NE(cut.message.find("did not answer within 10 s"), std::string::npos) << cut.message;
+    EXPECT_LT(waited, std::chrono::seconds(15));
+
+    // A connection made while the network is cut gives up as well.
+    before = std::chrono::steady_clock::now();
+    ResultMsg connecting = DataStore::open(relayed);
+    waited = std::chrono::steady_clock::now() - before;
+    EXPECT_NE(connecting.code, 0);
+    EXPECT_NE(connecting.message.find("time"), std::string::npos) << connecting.message;
+    EXPECT_LT(waited, std::chrono::seconds(15));
 
     // Opened again without the relay, the store holds the row as it was before the cut.
     ASSERT_EQ(DataStore::open(target_).code, 0);
