@@ -16,54 +16,113 @@ namespace grevik {
 namespace fs = std::filesystem;
 
 std::string finishStandardOutput() {
+    static bool reported = false;
     errno = 0;
     std::cout.flush();
     // The stream state alone can miss a failure: the standard stream writes through stdio, whose
     // error flag is the one that stays set.
     const bool flushed = std::fflush(stdout) == 0 && std::cout.good();
     const int error = errno;
-    if (flushed && !std::ferror(stdout)) return {};
+    if (reported || (flushed && !std::ferror(stdout))) return {};
+    reported = true;
     std::string message = "cannot write standard output";
     if (error != 0) message += std::string(": ") + std::strerror(error);
     return message;
 }
 
-std::FILE* createUnique(const std::string& path, const char* ending, std::string& made) {
+std::FILE* createUnique(const std::string& path, const char* purpose, std::string& made) {
     std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-    made = path + suffix + ending;
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".grevik-%s-%lu-%08x.tmp", purpose, processId(),
+                  unsigned(random()));
+    made = path + suffix;
     // "x": a file of that name that someone else made is never written through.
     return openFile(made, "wbx");
 }
+
+namespace {
+
+// The file that a name leads to, following each symbolic link only as refusedLink allows; an
+// error message in `refused` when it may not or cannot be followed.
+std::string followedLinks(const std::string& file, std::string& refused) {
+    std::string name = file;
+    for (int links = 0;; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(fileName(name), error))) return name;
+        if (links == 40) {
+            refused = "cannot resolve the link '" + file + "': too many links";
+            return {};
+        }
+        if (refused = refusedLink(name); !refused.empty()) return {};
+        const fs::path to = fs::read_symlink(fileName(name), error);
+        if (error) {
+            refused = "cannot resolve the link '" + file + "': " + error.message();
+            return {};
+        }
+        name = nameText(to.is_absolute() ? to : fileName(name).parent_path() / to);
+        // A link that leads nowhere is not followed into a new file.
+        if (!fs::exists(fs::symlink_status(fileName(name), error))) {
+            refused = "cannot resolve the link '" + file + "': it leads to no file";
+            return {};
+        }
+    }
+}
+
+// A temporary file that is removed unless it was renamed into place, also when a signal ends the
+// process before.
+class Temporary {
+public:
+    explicit Temporary(std::string name) : name_(std::move(name)) { removeOnSignal(name_); }
+    ~Temporary() {
+        keepOnSignal();
+        if (!name_.empty()) {
+            std::error_code ignored;
+            fs::remove(fileName(name_), ignored);
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    void renamed() {
+        keepOnSignal();
+        name_.clear();
+    }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
 
 std::string replaceFile(const std::string& file, const std::string& content) {
     if (std::string refused = refusedFilePath(file, "a file to export to"); !refused.empty()) {
         return refused;
     }
-    std::error_code ignored;
-    fs::path target = fileName(file);
-    if (fs::is_symlink(fs::symlink_status(target, ignored)))
-        target = fs::canonical(target, ignored);
-    if (target.empty()) return "cannot resolve the link '" + file + "'";
+    std::string refused;
+    const std::string target = followedLinks(file, refused);
+    if (!refused.empty()) return refused;
+    const auto permissions = filePermissions(target);
 
-    std::string temporary;
-    std::FILE* stream = createUnique(nameText(target), ".tmp", temporary);
-    if (stream == nullptr) return "cannot create '" + temporary + "': " + std::strerror(errno);
+    std::string name;
+    std::FILE* stream = createUnique(target, "export", name);
+    if (stream == nullptr) return "cannot create '" + name + "': " + std::strerror(errno);
+    Temporary temporary(name);
     auto failed = [&](const std::string& what, int error) {
-        fs::remove(fileName(temporary), ignored);
-        return "cannot " + what + " '" + temporary + "': " + std::strerror(error);
+        return "cannot " + what + " '" + name + "': " + std::strerror(error);
     };
+    errno = 0;
     const bool written = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
-    const bool flushed = std::fflush(stream) == 0;
-    const int error = errno;
-    if (std::fclose(stream) != 0 || !written || !flushed)
-        return failed("write", error ? error : errno);
-    std::error_code renamed;
-    fs::rename(fileName(temporary), target, renamed);
-    if (renamed) {
-        fs::remove(fileName(temporary), ignored);
-        return "cannot replace '" + file + "': " + renamed.message();
+    std::error_code error;
+    if (written && permissions) fs::permissions(fileName(name), *permissions, error);
+    const bool synced = written && !error && syncFile(stream);
+    const int writeError = error ? error.value() : errno;
+    if (std::fclose(stream) != 0 || !synced)
+        return failed("write", writeError ? writeError : errno);
+    fs::rename(fileName(name), fileName(target), error);
+    if (error) return "cannot replace '" + file + "': " + error.message();
+    temporary.renamed();
+    if (!syncFolder(nameText(fileName(target).parent_path()))) {
+        return "replaced '" + file +
+               "', but its folder could not be flushed to disk: " + std::strerror(errno);
     }
     return {};
 }
