@@ -363,15 +363,19 @@ std::unique_ptr<BasicDataDAO> updateRecord(const std::string& shown, const Chang
                                    "that '" +
                                    shown + "' names now");
     }
-    // A mistyped name would otherwise start a new store as quietly as an update.
-    if (!quiet && opened && opened->made) {
-        std::cerr << "grevik: made a new store '" << shown << "'\n";
-    } else if (!quiet && !opened && first) {
-        std::cerr << "grevik: made a new store in '" << shown << "': it held no record\n";
-    }
+    const bool madeFile = opened && opened->made;
+    const bool firstOnServer = !opened && first;
     std::cout << "ID " << record->ID << "\n";
     if (const std::string error = finishStandardOutput(); !error.empty()) {
-        throw Failure(kFailed, saved + " in '" + shown + "', but grevik " + error);
+        throw Failure(kFailed, saved + " in '" + shown + "'" +
+                                   (madeFile || firstOnServer ? ", a new store" : "") +
+                                   ", but grevik " + error);
+    }
+    // A mistyped name would otherwise start a new store as quietly as an update.
+    if (!quiet && madeFile) {
+        std::cerr << "grevik: made a new store '" << shown << "'\n";
+    } else if (!quiet && firstOnServer) {
+        std::cerr << "grevik: made a new store in '" << shown << "': it held no record\n";
     }
     return record;
 }
