@@ -87,6 +87,8 @@ if ! server; then
         says "$memory is refused" 2 "names an in-memory database, which would vanish" "" \
             -- --db "$memory" set LPP=1
     done
+    says "an unknown mode is refused" 2 "SQLite knows ro, rw, rwc and memory" "" \
+        -- --db "file:fresh.db?mode=rwx" set LPP=1
     expect "no file is named as a URI: $(ls | grep ':')" [ -z "$(ls | grep ':')" ]
     cd "$work"
 fi

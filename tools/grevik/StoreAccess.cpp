@@ -113,6 +113,10 @@ SqliteName sqliteName(const std::string& location) {
             name.mode =
                 pair.find('=') == pair.npos ? "" : percentDecoded(pair.substr(pair.find('=') + 1));
             if (name.mode == "memory") throw inMemory();
+            if (name.mode != "ro" && name.mode != "rw" && name.mode != "rwc") {
+                throw Failure(kUsage, "'" + location + "' has the mode '" + name.mode +
+                                          "'; SQLite knows ro, rw, rwc and memory");
+            }
         } else if (!pair.empty()) {
             name.parameters += (name.parameters.empty() ? "" : "&") + std::string(pair);
         }
@@ -267,7 +271,7 @@ void openStore(const std::string& location, Access access, bool readOnly) {
     }
     const SqliteName name = sqliteName(location);
     const std::string& path = name.path;
-    if (const std::string refused = refusedFilePath(path, "a database file"); !refused.empty()) {
+    if (const std::string refused = refusedStorePath(path); !refused.empty()) {
         throw Failure(kFailed, refused);
     }
     const bool ro = readOnly || access == Access::read || name.mode == "ro";
