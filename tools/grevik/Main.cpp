@@ -346,7 +346,7 @@ private:
     std::streambuf* saved_;
 };
 
-void filterText(const std::string& file, TextMode mode) {
+void filterText(const std::string& file, TextMode mode, grevik::Unconvertible unconvertible) {
     const std::string source = file == "-" ? "standard input" : "'" + file + "'";
     std::ifstream stream;
     std::istream* in = &std::cin;
@@ -362,8 +362,9 @@ void filterText(const std::string& file, TextMode mode) {
     HeldBack held;
     // A stream of any length stops at the first write that fails, not at the end of its input.
     held.out().exceptions(std::ios::badbit);
+    size_t replaced = 0;
     try {
-        grevik::convertText(*in, held.out(), mode);
+        replaced = grevik::convertText(*in, held.out(), mode, unconvertible);
     } catch (const InputError& error) {
         throw Failure(kFailed, source + ": " + error.what());
     } catch (const std::ios_base::failure&) {
@@ -372,6 +373,10 @@ void filterText(const std::string& file, TextMode mode) {
     }
     if (in->bad()) throw Failure(kFailed, "cannot read " + source);
     held.out().flush();
+    if (unconvertible == grevik::Unconvertible::replace) {
+        std::cerr << "grevik: " << source << ": " << replaced
+                  << (replaced == 1 ? " character" : " characters") << " replaced\n";
+    }
 }
 
 // A whole decimal number from min to max. CLI11 alone calls "1.5" or "x" out of range and reads
@@ -524,13 +529,16 @@ int run(int argc, char** argv) {
         "text", "Convert text between GBK and UTF-8, or bytes to hex and back, line by line");
     text->require_subcommand(1);
     std::string textFile = "-";
+    bool textReplace = false;
     const struct {
         const char* name;
         const char* description;
         TextMode mode;
     } filters[] = {
-        {"to-utf8", "GBK text to UTF-8", TextMode::toUtf8},
-        {"to-gbk", "UTF-8 text to GBK (characters GBK lacks become ?)", TextMode::toGbk},
+        {"to-utf8", "GBK text to UTF-8; stops at a byte that is not GBK", TextMode::toUtf8},
+        {"to-gbk",
+         "UTF-8 text to GBK; stops at a character that GBK lacks or a byte that is not UTF-8",
+         TextMode::toGbk},
         {"hex", "Each line's bytes as uppercase hex digits, one line per line", TextMode::hex},
         {"unhex", "Each line of hex digits back to its bytes and a line feed", TextMode::unhex},
     };
@@ -538,6 +546,11 @@ int run(int argc, char** argv) {
     for (const auto& filter : filters) {
         CLI::App* command = text->add_subcommand(filter.name, filter.description);
         command->add_option("FILE", textFile, "The file to read; standard input when none or -");
+        if (filter.mode == TextMode::toUtf8 || filter.mode == TextMode::toGbk) {
+            command->add_flag("--replace", textReplace,
+                              "Write ? (or a near character) for what cannot be converted, as the "
+                              "library does, and say on standard error how many were replaced");
+        }
         filterCommands.emplace_back(command, filter.mode);
     }
 
@@ -624,7 +637,11 @@ int run(int argc, char** argv) {
         std::cout << grevik::columnTable();
     } else if (text->parsed()) {
         for (const auto& [command, mode] : filterCommands) {
-            if (command->parsed()) filterText(textFile, mode);
+            if (command->parsed()) {
+                filterText(
+                    textFile, mode,
+                    textReplace ? grevik::Unconvertible::replace : grevik::Unconvertible::stop);
+            }
         }
     } else if (guid->parsed()) {
         HeldBack held;
