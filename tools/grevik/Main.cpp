@@ -21,6 +21,7 @@
 #include "Platform.h"
 #include "Quote.h"
 #include "RecordText.h"
+#include "Sketch.h"
 #include "StorePath.h"
 #include "Text.h"
 #include "platform/DataStore.h"
@@ -523,6 +524,16 @@ int run(int argc, char** argv) {
         "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
         "record;\n2 usage error.");
 
+    CLI::App* sketch = app.add_subcommand(
+        "sketch", "Draw the stored record to scale as an SVG picture, with what check warns about");
+    std::string sketchFile;
+    sketch
+        ->add_option("--output", sketchFile,
+                     "Write to FILE instead of standard output; FILE is replaced only once the "
+                     "whole picture is written")
+        ->type_name("FILE");
+    addStoreOptions(*sketch, options);
+
     CLI::App* columns = app.add_subcommand("columns", "List the members, columns and types");
 
     CLI::App* text = app.add_subcommand(
@@ -633,6 +644,16 @@ int run(int argc, char** argv) {
         const grevik::Verdict verdict = grevik::checkRecord(*storedRecord(shown));
         std::cout << (checkJson ? grevik::verdictJson(verdict) : grevik::verdictText(verdict));
         return verdict.warnings.empty() ? 0 : kFailed;
+    } else if (sketch->parsed()) {
+        openStore(path, Access::read, options.readOnly);
+        const auto record = storedRecord(shown);
+        const std::string picture = grevik::sketchSvg(*record, grevik::checkRecord(*record));
+        if (sketchFile.empty()) {
+            std::cout << picture;
+        } else if (const std::string error = grevik::replaceFile(sketchFile, picture);
+                   !error.empty()) {
+            throw Failure(kFailed, error);
+        }
     } else if (columns->parsed()) {
         std::cout << grevik::columnTable();
     } else if (text->parsed()) {
