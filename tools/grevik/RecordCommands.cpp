@@ -50,11 +50,12 @@ std::unique_ptr<BasicDataDAO> readStore(const Session& session) {
 
 struct ShowOptions {
     bool json = false;
+    bool units = false;
 };
 
 int show(const Session& session, const ShowOptions& options) {
     const auto record = readStore(session);
-    std::cout << (options.json ? listingJson(*record) : listing(*record));
+    std::cout << (options.json ? listingJson(*record) : listing(*record, options.units));
     return 0;
 }
 
@@ -128,8 +129,8 @@ int check(const Session& session, const CheckOptions& options) {
     return verdict.warnings.empty() ? 0 : kFailed;
 }
 
-int columns(const Session&) {
-    std::cout << columnTable();
+int columns(bool json) {
+    std::cout << (json ? columnTableJson() : columnTable());
     return 0;
 }
 
@@ -137,7 +138,9 @@ int columns(const Session&) {
 
 Action defineShow(CLI::App& command) {
     auto options = std::make_shared<ShowOptions>();
-    command.add_flag("--json", options->json, "As a JSON object");
+    command.add_flag("--json", options->json, "As a JSON object, each column with its unit");
+    command.add_flag("--units", options->units,
+                     "Each value followed by its usual unit (grevik columns lists them)");
     return [options](const Session& session) { return show(session, *options); };
 }
 
@@ -178,6 +181,10 @@ Action defineCheck(CLI::App& command) {
     return [options](const Session& session) { return check(session, *options); };
 }
 
-Action defineColumns(CLI::App&) { return columns; }
+Action defineColumns(CLI::App& command) {
+    auto json = std::make_shared<bool>(false);
+    command.add_flag("--json", *json, "As a JSON array of objects");
+    return [json](const Session&) { return columns(*json); };
+}
 
 }  // namespace grevik
