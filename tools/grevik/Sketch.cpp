@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "Meanings.h"
 
 namespace grevik {
 
@@ -49,15 +52,14 @@ constexpr Length kForwardDraughts[] = {
     &BasicDataDAO::FPSlamDraughtFull, &BasicDataDAO::MinimumDraughtFP};
 constexpr Length kAftDraughts[] = {&BasicDataDAO::MinimumDraughtAP};
 
-std::string_view nameOf(Length member) {
+const BasicDataColumn& columnOf(Length member) {
     for (const BasicDataColumn& column : kBasicDataColumns) {
-        if (column.real == member) return memberName(column);
+        if (column.real == member) return column;
     }
-    return {};
+    throw std::logic_error("a drawn member that the column table lacks");
 }
 
-// The unit in which the tool documents each drawn member: all are lengths.
-std::string_view unitOf(std::string_view) { return "m"; }
+std::string_view nameOf(Length member) { return memberName(columnOf(member)); }
 
 // A coordinate, to a tenth of a pixel.
 std::string num(double value) {
@@ -169,12 +171,13 @@ private:
     std::optional<Drawn> given(Length member) const {
         const double value = record_.*member;
         if (!std::isfinite(value) || value <= 0) return std::nullopt;
-        const std::string_view name = nameOf(member);
+        const BasicDataColumn& column = columnOf(member);
+        const std::string_view name = memberName(column);
         const bool warned = std::find(warned_.begin(), warned_.end(), name) != warned_.end();
         // The label: name, the library's text of the value, unit.
         return Drawn{name, value, warned,
-                     std::string(name) + " " + valueText(record_, *findColumn(name)) + " " +
-                         std::string(unitOf(name))};
+                     std::string(name) + " " + valueText(record_, column) +
+                         (unitOf(column).empty() ? "" : " " + std::string(unitOf(column)))};
     }
 
     template <size_t N>
