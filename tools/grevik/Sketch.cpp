@@ -42,10 +42,10 @@ constexpr Length kLengths[] = {&BasicDataDAO::LengthOverall, &BasicDataDAO::LWL,
                                &BasicDataDAO::LPP};
 // Draughts of the whole ship, drawn as waterlines along the hull.
 constexpr Length kLevelDraughts[] = {
-    &BasicDataDAO::BallastDraught,      &BasicDataDAO::DesignDraught,
-    &BasicDataDAO::EmeBallDraught,      &BasicDataDAO::FullLoadDraught,
-    &BasicDataDAO::HeavyBallastDraught, &BasicDataDAO::ScantlingDraught,
-    &BasicDataDAO::SummerLoadLDraught};
+    &BasicDataDAO::BallastDraught,   &BasicDataDAO::DeepestEquilibriumWaterline,
+    &BasicDataDAO::DesignDraught,    &BasicDataDAO::EmeBallDraught,
+    &BasicDataDAO::FullLoadDraught,  &BasicDataDAO::HeavyBallastDraught,
+    &BasicDataDAO::ScantlingDraught, &BasicDataDAO::SummerLoadLDraught};
 // Draughts at the forward and at the aft perpendicular, drawn as short waterlines at that end.
 constexpr Length kForwardDraughts[] = {
     &BasicDataDAO::FPMinDraught, &BasicDataDAO::FPSlamDraughtEmpty,
