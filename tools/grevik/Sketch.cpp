@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -63,6 +64,7 @@ std::string_view nameOf(Length member) { return memberName(columnOf(member)); }
 
 // A coordinate, to a tenth of a pixel.
 std::string num(double value) {
+    if (!std::isfinite(value)) value = 0;  // only from a scale that a size too small for it made
     char buffer[32];
     const double rounded = std::round(value * 10) / 10;
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0 : rounded);
@@ -90,6 +92,11 @@ std::string xml(std::string_view text) {
         }
     }
     return out;
+}
+
+// Pixels per metre that fit `metres` into `pixels`, finite even for a size too small to draw.
+double fit(double pixels, double metres) {
+    return std::min(pixels / metres, std::numeric_limits<double>::max());
 }
 
 // A round length (1, 2 or 5 times a power of ten) of about 100 pixels at `scale`, and its text.
@@ -286,8 +293,8 @@ private:
             text(20, top, "Profile: the record gives no length, depth or draught.", kNote);
             return top + 10;
         }
-        double scale = longest > 0 ? kProfileWidth / longest : kViewHeight / highest;
-        if (highest > 0) scale = std::min(scale, kViewHeight / highest);
+        double scale = longest > 0 ? fit(kProfileWidth, longest) : fit(kViewHeight, highest);
+        if (highest > 0) scale = std::min(scale, fit(kViewHeight, highest));
         viewTitle(top, "Profile", scale);
         top += 50;
 
@@ -381,8 +388,8 @@ private:
                  kNote);
             return top + 10;
         }
-        double scale = breadth ? kSectionWidth / breadth->value : kViewHeight / highest;
-        if (highest > 0) scale = std::min(scale, kViewHeight / highest);
+        double scale = breadth ? fit(kSectionWidth, breadth->value) : fit(kViewHeight, highest);
+        if (highest > 0) scale = std::min(scale, fit(kViewHeight, highest));
         viewTitle(top, "Midship section", scale);
         top += 50;
         const double middle = kAreaLeft + kSectionWidth / 2;

@@ -9,6 +9,8 @@
 #include <istream>
 #include <ostream>
 
+#include "Fields.h"  // InputError
+
 namespace grevik {
 
 enum class TextMode { toUtf8, toGbk, hex, unhex };
