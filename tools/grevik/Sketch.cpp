@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,7 @@ constexpr Length kForwardDraughts[] = {
     &BasicDataDAO::FPMinDraught, &BasicDataDAO::FPSlamDraughtEmpty,
     &BasicDataDAO::FPSlamDraughtFull, &BasicDataDAO::MinimumDraughtFP};
 constexpr Length kAftDraughts[] = {&BasicDataDAO::MinimumDraughtAP};
+constexpr Length kBreadthAndDepth[] = {&BasicDataDAO::MouldedBreadth, &BasicDataDAO::MouldedDepth};
 
 const BasicDataColumn& columnOf(Length member) {
     for (const BasicDataColumn& column : kBasicDataColumns) {
@@ -447,7 +449,9 @@ private:
             text(20, y, "grevik check warns:", kWarning, "start", 12, true);
             y += kLineHeight;
             for (const Finding& warning : verdict_.warnings) {
-                open("warning-" + std::string(warning.relation), true, "message");
+                std::string id = "warning-" + std::string(warning.relation);
+                std::replace(id.begin(), id.end(), ' ', '-');  // ids hold no spaces
+                open(id, true, "message");
                 bool first = true;
                 for (const std::string& part :
                      wrapped(std::string(warning.relation) + ": " + warning.message)) {
@@ -460,21 +464,17 @@ private:
         }
         std::string zero;
         std::string undrawn;
-        const auto listMissing = [&](const Length* begin, const Length* end) {
-            for (const Length* member = begin; member != end; ++member) {
-                const double value = record_.**member;
+        for (const std::span<const Length> members :
+             {std::span<const Length>(kLengths), std::span<const Length>(kBreadthAndDepth),
+              std::span<const Length>(kLevelDraughts), std::span<const Length>(kForwardDraughts),
+              std::span<const Length>(kAftDraughts)}) {
+            for (const Length member : members) {
+                const double value = record_.*member;
                 if (value > 0 && std::isfinite(value)) continue;
                 std::string& list = value == 0 ? zero : undrawn;
-                list += (list.empty() ? "" : ", ") + std::string(nameOf(*member));
+                list += (list.empty() ? "" : ", ") + std::string(nameOf(member));
             }
-        };
-        listMissing(std::begin(kLengths), std::end(kLengths));
-        static constexpr Length kOthers[] = {&BasicDataDAO::MouldedBreadth,
-                                             &BasicDataDAO::MouldedDepth};
-        listMissing(std::begin(kOthers), std::end(kOthers));
-        listMissing(std::begin(kLevelDraughts), std::end(kLevelDraughts));
-        listMissing(std::begin(kForwardDraughts), std::end(kForwardDraughts));
-        listMissing(std::begin(kAftDraughts), std::end(kAftDraughts));
+        }
         y += 6;
         for (const auto& [list, what] :
              {std::pair{&zero, "Not given (0), so not drawn: "},
