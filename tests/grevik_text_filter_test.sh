@@ -53,7 +53,7 @@ row 0 'a??' '2 characters replaced'                          -- to-gbk --replace
 row 1 'x\n\xe4\xb8\xadab' 'position 6 (line 2): 0xD6 followed by 0x0A is not a GBK character' \
                                                             -- to-utf8 'x\n\xd6\xd0ab\xd6\nmore\n'
 row 1 'ab' 'position 2 (line 1): the input ends within a GBK character (0xD6)' -- to-utf8 'ab\xd6'
-row 1 '\xe6\xb6\x93' 'position 2 (line 1): 0xAD followed by 0x0A is not a GBK character' \
+row 1 '\xe6\xb6\x93' 'position 2 (line 1): 0xAD followed by 0x0A is not a GBK character (the line is UTF-8 already' \
                                                             -- to-utf8 '\xe4\xb8\xad\n'
 row 0 'x\n\xe4\xb8\xadab?\nmore\n' 'standard input: 1 character replaced' \
                                                             -- to-utf8 --replace 'x\n\xd6\xd0ab\xd6\nmore\n'

@@ -87,6 +87,16 @@ bool wellFormedUtf8(std::string_view unit) {
            !outOfRange(lead, static_cast<unsigned char>(unit[1]));
 }
 
+// Whether the whole text is well-formed UTF-8.
+bool isUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8Length(text, i);
+        if (!wellFormedUtf8(text.substr(i, length))) return false;
+        i += length;
+    }
+    return true;
+}
+
 // A lead byte with fewer bytes after it than it needs, which the next byte cannot complete.
 bool cutShort(std::string_view unit, TextMode mode) {
     const auto lead = static_cast<unsigned char>(unit[0]);
@@ -170,6 +180,9 @@ size_t convertLine(const std::string& line, const Place& place, std::ostream& ou
         const std::string next = i < line.size() ? line.substr(i, 1) : place.lineFeed ? "\n" : "";
         throw InputError("position " + std::to_string(place.position + i - length) + " (line " +
                          std::to_string(place.number) + "): " + whyNot(unit, next, mode) +
+                         (mode == TextMode::toUtf8 && isUtf8(line)
+                              ? " (the line is UTF-8 already, which needs no to-utf8)"
+                              : "") +
                          "; the text before it was written (--replace converts as the library "
                          "does, with ? for what it cannot convert)");
     }
