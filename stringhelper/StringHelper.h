@@ -101,13 +101,15 @@ public:
     // The GBK text `gbk` in UTF-8.
     static std::string GBKToUTF8(const std::string& gbk);
     // Rewrites the zero-terminated GBK text at `text` as UTF-8: the converted bytes and one zero
-    // over the start of the buffer, the rest of it untouched. The buffer must have room; UTF-8
-    // takes three bytes for a two-byte Chinese character. The pointer itself is not changed.
+    // over the start of the buffer, the rest of it untouched. The buffer must have room: UTF-8
+    // takes up to three bytes for every byte of GBK (a two-byte Chinese character gives three,
+    // and so do the single bytes 0x80 and 0xFF), so 3 * length + 1 bytes always suffice. The
+    // pointer itself is not changed.
     static void GBKToUTF8(char*& text);
     // The UTF-8 text `utf8` in GBK.
     static std::string UTF8ToGBK(const std::string& utf8);
     // Rewrites the zero-terminated UTF-8 text at `text` as GBK, as GBKToUTF8(char*&) does; GBK is
-    // never longer than the UTF-8 it comes from.
+    // never longer than the UTF-8 it comes from, so the text's own buffer always has room.
     static void UTF8ToGBK(char*& text);
     // Every byte of `data`, zero bytes included, as two uppercase hex digits. Also writes the
     // digits and an end of line to standard output and flushes it.
