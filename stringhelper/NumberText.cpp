@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfenv>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -23,6 +22,7 @@
 
 #include "stringhelper/ClassicNumbers.h"
 #include "stringhelper/StringHelper.h"
+#include "stringhelper/system/RoundingMode.h"
 #include "stringhelper/system/System.h"
 
 namespace QuellarSpace {
@@ -34,25 +34,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // std::to_chars and std::from_chars always round to nearest; the stream and strtod follow the
 // rounding mode in force.
-bool roundsToNearest() {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    // The mode that fegetround reports on x86 is the rounding field of the x87 control word,
-    // which the C runtime follows; the division of the short decimals rounds as SSE's MXCSR
-    // says. fesetround sets both, but a host may set MXCSR alone, so both must say to nearest.
-    // Reading the two words here costs about a nanosecond; glibc's fegetround costs about ten.
-    unsigned short controlWord = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
-#if defined(__SSE__)
-    unsigned int mxcsr = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    return (controlWord & 0x0C00) == 0 && (mxcsr & 0x6000) == 0;
-#else
-    return (controlWord & 0x0C00) == 0;
-#endif
-#else
-    return std::fegetround() == FE_TONEAREST;
-#endif
-}
+using sys::roundsToNearest;
 
 // The stream formats with the C++ global locale. Comparing against the classic locale costs a
 // pointer comparison while the global one is the classic one.
@@ -279,6 +261,17 @@ bool exactShortDecimal(const char* p, double& value) {
     return true;
 }
 
+// What strtod gave, as every system reads it: a text without a number is +0 and a NaN is quiet.
+// C runtimes differ here: mingw-w64's keeps the sign of a text with no number after it ("- 1",
+// "-x") and makes "nan(0x7ff)" signalling.
+double asEverySystemReads(double value, bool converted) {
+    if (!converted) return 0.0;
+    if (std::isnan(value)) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) | 0x0008000000000000);
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string StringHelper::int2String(int value) { return decimalText(value); }
@@ -388,12 +381,18 @@ double classic::readReal(const std::string& text) {
             return negative ? -value : value;
         }
     }
-    return sys::classicStrtod(begin);
+    bool converted = false;
+    const double value = sys::classicStrtod(begin, converted);
+    return asEverySystemReads(value, converted);
 }
 
 double StringHelper::stringTodouble(std::string text) {
     // The host's C locale decides the decimal point.
-    if (!cLocaleIsClassic()) return std::strtod(text.c_str(), nullptr);
+    if (!cLocaleIsClassic()) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return asEverySystemReads(value, end != text.c_str());
+    }
     return classic::readReal(text);
 }
 
