@@ -333,28 +333,68 @@ std::string StringHelper::doubleTostring(double value) {
     return std::move(stream).str();
 }
 
+namespace {
+
+// The number of decimal digits at the start of the eight bytes of `word`, read in memory order
+// from a little-endian load.
+int leadingDigits(std::uint64_t word) {
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    // A digit's high nibble is 3, and adding 6 leaves it 3. A byte from 0xFA up carries into the
+    // next one, but only bytes after the first non-digit are changed so, and those are not read.
+    const std::uint64_t notDigit = ((word & kHighNibbles) ^ kThrees) |
+                                   (((word + 0x0606060606060606u) & kHighNibbles) ^ kThrees);
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `word`, loaded as leadingDigits reads it.
+std::uint64_t digitsValue(std::uint64_t word, int count) {
+    // The digits moved to the top bytes, with zeros before them, read as eight digits at once.
+    std::uint64_t v = (word & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - count));
+    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;
+    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;
+    return (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+}  // namespace
+
 int StringHelper::string2int(std::string text) {
     const char* p = text.c_str();
+    // The terminating zero is the last byte that may be read.
+    const char* const last = p + text.size();
     while (isCSpace(*p)) {
         ++p;
     }
     const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') {
+    p += *p == '+' || *p == '-';
+    // Leading zeros say nothing; after them, eleven digits are past the 32-bit range whatever
+    // follows, so at most eleven are read, and their value fits 64 bits.
+    while (*p == '0') {
         ++p;
     }
-    // The magnitude stops growing once it is past the 32-bit range, so any number of digits is
-    // read without overflow; the rest of the digits only need skipping.
-    constexpr std::int64_t beyond = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    for (; isDigit(*p); ++p) {
-        if (magnitude < beyond) {
-            magnitude = magnitude * 10 + (*p - '0');
+    constexpr std::uint64_t beyond = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    const char* const first = p;
+    bool more = true;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (last - p >= 7) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int count = leadingDigits(word);
+            if (count > 0) magnitude = digitsValue(word, count);
+            p += count;
+            more = count == 8;
         }
     }
-    if (negative) {
-        return magnitude >= beyond ? std::numeric_limits<int>::min() : static_cast<int>(-magnitude);
+    if (more) {
+        for (; isDigit(*p) && p - first < 11; ++p) {
+            magnitude = magnitude * 10 + std::uint64_t(*p - '0');
+        }
     }
-    return magnitude >= beyond ? std::numeric_limits<int>::max() : static_cast<int>(magnitude);
+    if (magnitude >= beyond) {
+        return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    const int value = static_cast<int>(magnitude);
+    return negative ? -value : value;
 }
 
 long StringHelper::string2long(std::string text) { return string2int(std::move(text)); }

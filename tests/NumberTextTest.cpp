@@ -108,6 +108,26 @@ TEST(IntegerText, ReadsLeadingNumberAndClampsToBounds) {
         {"-99999999999999999999", std::numeric_limits<int>::min()},
         {"0000000000000000000000000000042", 42},
         {"-18446744073709551617", std::numeric_limits<int>::min()},
+        // Eight bytes are read at once where the text has them: digits stop at any byte of them.
+        {std::string("12345678\0"
+                     "9",
+                     10),
+         12345678},
+        {std::string("1234\0"
+                     "5678",
+                     9),
+         1234},
+        {"1234\xFA"
+         "5678",
+         1234},
+        {"1234567/9", 1234567},
+        {"1234567:9", 1234567},
+        {"12345678", 12345678},
+        {"123456789", 123456789},
+        {"-1234567890", -1234567890},
+        {"00000000002147483647", 2147483647},
+        {"  +00000002147483648xyz", 2147483647},
+        {"21474836470", 2147483647},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringHelper::string2int(c.text), c.value) << '"' << c.text << '"';
