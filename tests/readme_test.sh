@@ -56,7 +56,7 @@ while IFS=$'\t' read -r command shown; do
             continue
         fi
         pg=$(mktemp -d /tmp/grevik-readme-pg.XXXXXX)
-        chmod a+x "$work" # the server and the administrator's commands run in it as postgres
+        chmod a+x "$work" # the administrator's commands run in it as the user postgres
         if ! lines=$(GREVIK_PG_LIKE_DEBIAN=1 bash "$server_script" start "$pg"); then
             fail "the server for the PostgreSQL set-up did not start"
             section=skipped

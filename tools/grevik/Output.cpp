@@ -17,8 +17,14 @@ namespace fs = std::filesystem;
 
 std::string finishStandardOutput() {
     static bool reported = false;
+    // Whatever exceptions the stream is set to throw, a failure is the answer here.
+    const std::ios::iostate exceptions = std::cout.exceptions();
+    std::cout.exceptions(std::ios::goodbit);
     errno = 0;
     std::cout.flush();
+    // Set again on a stream in a failed state, the mask would throw at once.
+    std::cout.exceptions(std::cout.good() ? exceptions
+                                          : exceptions & ~(std::ios::badbit | std::ios::failbit));
     // The stream state alone can miss a failure: the standard stream writes through stdio, whose
     // error flag is the one that stays set.
     const bool flushed = std::fflush(stdout) == 0 && std::cout.good();

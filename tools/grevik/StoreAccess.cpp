@@ -369,7 +369,11 @@ std::unique_ptr<BasicDataDAO> updateRecord(const std::string& shown, const Chang
     }
     const bool madeFile = opened && opened->made;
     const bool firstOnServer = !opened && first;
-    std::cout << "ID " << record->ID << "\n";
+    try {
+        std::cout << "ID " << record->ID << "\n";
+    } catch (const std::ios_base::failure&) {
+        // finishStandardOutput says why.
+    }
     if (const std::string error = finishStandardOutput(); !error.empty()) {
         throw Failure(kFailed, saved + " in '" + shown + "'" +
                                    (madeFile || firstOnServer ? ", a new store" : "") +
