@@ -51,6 +51,13 @@ else
         [ $? -eq 1 -a -z "${output##*"refused to follow the link 'pub/report.json'"*}" ]
     expect "the file it leads to is untouched" \
         [ "$(cat secret.txt)" = "mine alone" -a "$(mode secret.txt)" = 600 ]
+    # A link to a folder, on the way to the file, is a link in that folder too.
+    mkdir private
+    "${nobody[@]}" ln -s "$work/private" pub/folder
+    output=$("$grevik" --db "$db" export --output pub/folder/report.json 2>&1)
+    expect "another user's link to a folder is refused: $output" \
+        [ $? -eq 1 -a -z "${output##*"refused to follow the link 'pub/folder'"*}" ]
+    expect "nothing is made in the folder it leads to" [ -z "$(ls private)" ]
     ln -s "$work/secret.txt" pub/mine.json
     expect "a link of this user's is followed" "$grevik" --db "$db" export --output pub/mine.json
     expect "and the file it leads to is replaced, keeping mode 600" \

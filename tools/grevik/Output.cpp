@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "Platform.h"
 #include "StorePath.h"
@@ -48,30 +50,55 @@ std::FILE* createUnique(const std::string& path, const char* purpose, std::strin
 
 namespace {
 
-// The file that a name leads to, following each symbolic link only as refusedLink allows; an
-// error message in `refused` when it may not or cannot be followed.
+// The file that a name leads to, each symbolic link on the way (of a folder, of the file itself)
+// followed only as refusedLink allows; an error message in `refused` when one may not or cannot
+// be followed, or when the file's own link leads nowhere.
 std::string followedLinks(const std::string& file, std::string& refused) {
-    std::string name = file;
-    for (int links = 0;; ++links) {
+    const fs::path given = fileName(file);
+    const fs::path parts = given.relative_path();
+    std::vector<fs::path> pending(parts.begin(), parts.end());
+    std::reverse(pending.begin(), pending.end());  // the next part last
+    fs::path resolved = given.root_path();
+    bool lastWasLink = false;
+    for (int links = 0; !pending.empty();) {
+        const fs::path part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == ".") continue;
+        lastWasLink = false;
+        if (part == ".." && !resolved.empty() && resolved != resolved.root_path() &&
+            resolved.filename() != "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        const fs::path next = resolved / part;
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(fileName(name), error))) return name;
-        if (links == 40) {
+        if (!fs::is_symlink(fs::symlink_status(next, error))) {
+            resolved = next;
+            continue;
+        }
+        if (++links > 40) {
             refused = "cannot resolve the link '" + file + "': too many links";
             return {};
         }
-        if (refused = refusedLink(name); !refused.empty()) return {};
-        const fs::path to = fs::read_symlink(fileName(name), error);
+        if (refused = refusedLink(nameText(next)); !refused.empty()) return {};
+        const fs::path to = fs::read_symlink(next, error);
         if (error) {
             refused = "cannot resolve the link '" + file + "': " + error.message();
             return {};
         }
-        name = nameText(to.is_absolute() ? to : fileName(name).parent_path() / to);
-        // A link that leads nowhere is not followed into a new file.
-        if (!fs::exists(fs::symlink_status(fileName(name), error))) {
-            refused = "cannot resolve the link '" + file + "': it leads to no file";
-            return {};
-        }
+        if (to.is_absolute()) resolved = to.root_path();
+        const fs::path relative = to.relative_path();
+        const std::vector<fs::path> inner(relative.begin(), relative.end());
+        pending.insert(pending.end(), inner.rbegin(), inner.rend());
+        lastWasLink = true;
     }
+    std::error_code error;
+    // A link that leads nowhere is not followed into a new file.
+    if (lastWasLink && !fs::exists(fs::symlink_status(resolved, error))) {
+        refused = "cannot resolve the link '" + file + "': it leads to no file";
+        return {};
+    }
+    return nameText(resolved);
 }
 
 // A temporary file that is removed unless it was renamed into place, also when a signal ends the
