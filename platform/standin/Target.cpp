@@ -389,7 +389,10 @@ Secrets secretsOf(const std::string& target) {
     return Secrets{target, {}, {}};
 }
 
-bool isWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+// ASCII letters and digits, whatever the host's locale; any other byte may end a word.
+bool isWordByte(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
