@@ -97,7 +97,8 @@ fi
 # An sqlite3 shell holds the database (a read lock: the set waits to commit; a write lock: to
 # begin) while the file is replaced or removed.
 if ! server && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
-    # swap LOCK-SQL CHANGE FRAGMENT: a set waits for the shell's lock while CHANGE runs.
+    # swap LOCK-SQL CHANGE FRAGMENT [COMMAND...]: a set (or COMMAND; a show waits already to open
+    # the file under an exclusive lock) waits for the shell's lock while CHANGE runs.
     swap() {
         local db="$work/swapped.db"
         rm -f "$db" "$work/replacement.db"
@@ -109,7 +110,9 @@ if ! server && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
         exec 3>"$work/hold"
         echo "$1" >&3
         sleep 0.3
-        "$grevik" --db "$db" set LPP=5 >"$work/set.out" 2>&1 &
+        local command=("${@:4}")
+        [ ${#command[@]} -gt 0 ] || command=(set LPP=5)
+        "$grevik" --db "$db" "${command[@]}" >"$work/set.out" 2>&1 &
         local setter=$!
         sleep 0.5
         eval "$2"
@@ -133,6 +136,8 @@ if ! server && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
         "'$work/swapped.db' was removed while grevik worked: $saved"
     swap "BEGIN IMMEDIATE;" 'mv "$work/replacement.db" "$db"' \
         "'$work/swapped.db' was replaced by another file while grevik worked; nothing was saved"
+    swap "BEGIN EXCLUSIVE;" 'mv "$work/replacement.db" "$db"' \
+        "'$work/swapped.db' was replaced by another file while grevik opened it" show
 elif ! server; then
     echo "skipped: files replaced while in use (Windows does not let them be)"
 fi
