@@ -114,7 +114,8 @@ if ! server && [ -z "${GREVIK_ON_WINDOWS:-}" ]; then
         [ ${#command[@]} -gt 0 ] || command=(set LPP=5)
         "$grevik" --db "$db" "${command[@]}" >"$work/set.out" 2>&1 &
         local setter=$!
-        sleep 0.5
+        # Until the set has written (its journal is there) or has had a second to get that far.
+        for _ in $(seq 10); do [ -e "$db-journal" ] && break; sleep 0.1; done
         eval "$2"
         echo "COMMIT;" >&3
         exec 3>&-
