@@ -71,6 +71,21 @@ int main(int argc, char** argv) {
     withLittleMemory(1 << 20, [&] { StringHelper::TrimSpace(padded); });
     check(padded.size() == size_t(32 << 20) && padded.front() == 'x', "TrimSpace in little memory");
 
+    // What the result table leaves out.
+    check(StringHelper::StringToHex(std::string("Hi\0", 3)) == "486900", "StringToHex");
+    check(StringHelper::createGUID().size() == 36, "createGUID");
+    // A second try, should midnight fall between the two calls.
+    check(StringHelper::currTimeStr(3) == StringHelper::dateTo(0) ||
+              StringHelper::currTimeStr(3) == StringHelper::dateTo(0),
+          "currTimeStr and dateTo");
+    check(StringHelper::long2String(-9000000000L) == "-9000000000", "long2String of a wide long");
+    char buffer[8] = "\xD6\xD0";  // "中" in GBK, rewritten as UTF-8 and back
+    char* text = buffer;
+    StringHelper::GBKToUTF8(text);
+    check(std::string(buffer) == "\xE4\xB8\xAD" && text == buffer, "GBKToUTF8 in place");
+    StringHelper::UTF8ToGBK(text);
+    check(std::string(buffer) == "\xD6\xD0", "UTF8ToGBK in place");
+
     if (DataStore::open(argv[1]).code != 0) return 1;
     BasicDataDAO* found = nullptr;
     check(BasicDataDAO::FindAll(found).code == 0 && found == nullptr, "FindAll of an empty store");
