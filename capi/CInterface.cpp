@@ -25,18 +25,10 @@ using QuellarSpace::ResultMsg;
 using QuellarSpace::StringHelper;
 
 // The codes of the header are the store's, value for value.
-static_assert(GREVIK_FAILED == DataStore::kFailed);
-static_assert(GREVIK_NOT_OPEN == DataStore::kNotOpen);
-static_assert(GREVIK_TABLE_REFUSED == DataStore::kTableRefused);
-static_assert(GREVIK_RECORD_REFUSED == DataStore::kRecordRefused);
-static_assert(GREVIK_BUSY == DataStore::kBusy);
-static_assert(GREVIK_READ_ONLY == DataStore::kReadOnly);
-static_assert(GREVIK_CANNOT_OPEN == DataStore::kCannotOpen);
-static_assert(GREVIK_CONNECTION_LOST == DataStore::kConnectionLost);
-static_assert(GREVIK_ROLLED_BACK == DataStore::kRolledBack);
-static_assert(GREVIK_UNKNOWN_CLASS == DataStore::kUnknownClass);
-static_assert(GREVIK_TRANSACTION_MISUSE == DataStore::kTransactionMisuse);
-static_assert(GREVIK_NEEDS_RECOVERY == DataStore::kNeedsRecovery);
+#define GREVIK_SAME_CODE_(name, value, member) \
+    static_assert(int32_t{name} == int32_t{DataStore::member}, #name " is DataStore::" #member);
+GREVIK_STORE_CODES(GREVIK_SAME_CODE_)
+#undef GREVIK_SAME_CODE_
 static_assert(GREVIK_VERSION == GREVIK_PROJECT_VERSION, "the header's version is the project's");
 
 namespace {

@@ -60,19 +60,24 @@ GREVIK_C_API int32_t grevik_version(void);
 /* ---- Codes ---------------------------------------------------------------------------------- */
 
 #define GREVIK_OK 0
-/* The store's result codes; their meanings are the store's (platform/DataStore.h). */
-#define GREVIK_FAILED 1
-#define GREVIK_NOT_OPEN 2
-#define GREVIK_TABLE_REFUSED 3
-#define GREVIK_RECORD_REFUSED 4
-#define GREVIK_BUSY 5
-#define GREVIK_READ_ONLY 6
-#define GREVIK_CANNOT_OPEN 7
-#define GREVIK_CONNECTION_LOST 8
-#define GREVIK_ROLLED_BACK 9
-#define GREVIK_UNKNOWN_CLASS 10
-#define GREVIK_TRANSACTION_MISUSE 11
-#define GREVIK_NEEDS_RECOVERY 776
+/* The store's result codes: X(name here, value, name in DataStore), with the meanings that
+ * platform/DataStore.h gives them. */
+#define GREVIK_STORE_CODES(X)                            \
+    X(GREVIK_FAILED, 1, kFailed)                         \
+    X(GREVIK_NOT_OPEN, 2, kNotOpen)                      \
+    X(GREVIK_TABLE_REFUSED, 3, kTableRefused)            \
+    X(GREVIK_RECORD_REFUSED, 4, kRecordRefused)          \
+    X(GREVIK_BUSY, 5, kBusy)                             \
+    X(GREVIK_READ_ONLY, 6, kReadOnly)                    \
+    X(GREVIK_CANNOT_OPEN, 7, kCannotOpen)                \
+    X(GREVIK_CONNECTION_LOST, 8, kConnectionLost)        \
+    X(GREVIK_ROLLED_BACK, 9, kRolledBack)                \
+    X(GREVIK_UNKNOWN_CLASS, 10, kUnknownClass)           \
+    X(GREVIK_TRANSACTION_MISUSE, 11, kTransactionMisuse) \
+    X(GREVIK_NEEDS_RECOVERY, 776, kNeedsRecovery)
+#define GREVIK_STORE_CODE_(name, value, member) name = value,
+enum grevik_store_code { GREVIK_STORE_CODES(GREVIK_STORE_CODE_) };
+#undef GREVIK_STORE_CODE_
 /* This interface's own: memory ran out (where the C++ function raises std::bad_alloc); an
  * argument that names no memory; a buffer too small for an in-place result. */
 #define GREVIK_NO_MEMORY (-1)

@@ -191,20 +191,9 @@ ResultMsg result(Call call) {
 
 class DataStore {
 public:
-    enum : int32_t {
-        kFailed = GREVIK_FAILED,
-        kNotOpen = GREVIK_NOT_OPEN,
-        kTableRefused = GREVIK_TABLE_REFUSED,
-        kRecordRefused = GREVIK_RECORD_REFUSED,
-        kBusy = GREVIK_BUSY,
-        kReadOnly = GREVIK_READ_ONLY,
-        kCannotOpen = GREVIK_CANNOT_OPEN,
-        kConnectionLost = GREVIK_CONNECTION_LOST,
-        kRolledBack = GREVIK_ROLLED_BACK,
-        kUnknownClass = GREVIK_UNKNOWN_CLASS,
-        kTransactionMisuse = GREVIK_TRANSACTION_MISUSE,
-        kNeedsRecovery = GREVIK_NEEDS_RECOVERY,
-    };
+#define GREVIK_HPP_CODE_(name, value, member) member = name,
+    enum : int32_t { GREVIK_STORE_CODES(GREVIK_HPP_CODE_) };
+#undef GREVIK_HPP_CODE_
 
     static ResultMsg open(const std::string& path) {
         return detail::result(
