@@ -12,13 +12,16 @@ sed -n '/^```python$/,/^```$/p' "$readme" | sed '1d;$d' >example.py
 expect "the README has a Python example" test -s example.py
 run() {
     # The sanitizer's leak check would report the interpreter's own memory.
-    LD_LIBRARY_PATH="$libraries" ${preload:+LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0} \
+    env LD_LIBRARY_PATH="$libraries" ${preload:+LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0} \
         python3 example.py
 }
 for attempt in first second; do
     output=$(run 2>&1)
-    expect "the $attempt run saves the record" test "$output" = "ID 1 LPP 182.5 B 32.26" ||
-        printf '%s\n' "$output"
+    if [ "$output" = "ID 1 LPP 182.5 B 32.26" ]; then
+        pass
+    else
+        fail "the $attempt run saves the record" "$output"
+    fi
 done
 shown=$("$tool" --db ship.db show)
 expect "the tool shows what the script saved" grep -qE '^LPP +CLPP_1 +real +182\.5$' <<<"$shown"
