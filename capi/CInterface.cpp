@@ -58,6 +58,8 @@ constexpr bool membersMatchColumns() {
         if (kCMembers[i].name != QuellarSpace::memberName(column)) return false;
         if ((kCMembers[i].real != nullptr) != (column.real != nullptr)) return false;
         if ((kCMembers[i].integer != nullptr) != (column.integer != nullptr)) return false;
+        // grevik_basic_data_column hands the names out as C texts.
+        if (column.name.data()[column.name.size()] != '\0') return false;
     }
     return true;
 }
@@ -65,8 +67,7 @@ static_assert(membersMatchColumns(),
               "grevik_basic_data holds every member of the column table, in its order, by name "
               "and type");
 
-// Column names as zero-terminated texts for grevik_basic_data_column; the table's string_views
-// point into literals, which end in a zero.
+// What grevik_basic_data_column hands out: names from literals, which end in a zero.
 struct ColumnTable {
     grevik_column entries[std::size(kCMembers)];
     constexpr ColumnTable() : entries{} {
