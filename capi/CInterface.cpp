@@ -206,8 +206,8 @@ int32_t inPlace(char* buffer, size_t capacity,
     }
 }
 
-// The calling thread's open transaction, if it began one here. At the thread's end it is rolled
-// back where the system runs the destructors of thread-local objects.
+// The calling thread's open transaction, if it began one here. The destructor rolls back one that
+// the thread leaves open at its end, so that no ended thread holds the store's lock.
 thread_local std::unique_ptr<DataStore::Transaction> openTransaction;
 
 }  // namespace

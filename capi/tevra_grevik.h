@@ -20,8 +20,8 @@
  * and GREVIK_NO_MEMORY when memory ran out. No exception ever leaves the library.
  *
  * Threads: as the C++ interface. Every function may be called from any thread; the store
- * serialises its operations. A transaction belongs to the thread that began it, which must end it
- * (commit or rollback) before the thread ends.
+ * serialises its operations. A transaction belongs to the thread that began it, which ends it
+ * (commit or rollback); one that a thread leaves open is rolled back when the thread ends.
  *
  * Standard output: grevik_string_to_hex, grevik_create_guid and grevik_path_type write one line
  * each to standard output, as the C++ functions do, through the library's own C runtime, which
