@@ -1,46 +1,23 @@
-#include "RecordText.h"
+#include "Import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "Failure.h"
+#include "Platform.h"
 #include "Quote.h"
 
 namespace grevik {
 
 using QuellarSpace::kBasicDataColumns;
-using QuellarSpace::memberName;
 
 namespace {
-
-size_t memberWidth() {
-    size_t width = 0;
-    for (const BasicDataColumn& c : kBasicDataColumns)
-        width = std::max(width, memberName(c).size());
-    return width;
-}
-
-size_t columnWidth() {
-    size_t width = 0;
-    for (const BasicDataColumn& c : kBasicDataColumns) width = std::max(width, c.name.size());
-    return width;
-}
-
-std::string padded(std::string_view text, size_t width) {
-    std::string out(text);
-    out.resize(std::max(width, text.size()), ' ');
-    return out;
-}
-
-// JSON has no infinities or NaN; such a value (which only a host program can store) goes out as
-// the library's text in a string, which import then refuses as not a number.
-std::string jsonValue(const std::string& text) {
-    // A JSON reader takes "-0" for the integer zero and drops its sign; "-0.0" keeps it.
-    if (text == "-0") return "-0.0";
-    const bool finite = text.find_first_of("in") == std::string::npos;
-    return finite ? text : "\"" + text + "\"";
-}
 
 // The texts of the numbers of a JSON document, in document order. The reader hands integers over
 // as values only, and "-0" would lose its sign there. Outside strings, a number is the only token
@@ -274,57 +251,33 @@ void importCsv(std::string_view content, Changes& changes) {
 
 }  // namespace
 
-std::string listing(const BasicDataDAO& data) {
-    const size_t member = memberWidth();
-    const size_t column = columnWidth();
-    std::string out = padded("ID", member) + "  " + std::to_string(data.ID) + "\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += padded(memberName(c), member) + "  " + padded(c.name, column) + "  " +
-               padded(typeName(c), 7) + "  " + valueText(data, c) + "\n";
+std::string readRecordFile(const std::string& file) {
+    std::string content;
+    char buffer[65536];
+    if (file == "-") {
+        while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+            content.append(buffer, size_t(std::cin.gcount()));
+        }
+        if (std::cin.bad()) throw Failure(kFailed, "cannot read standard input");
+        return content;
     }
-    return out;
-}
-
-std::string listingJson(const BasicDataDAO& data) {
-    std::string out = "{\n  \"ID\": " + std::to_string(data.ID) + ",\n  \"columns\": [\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += "    {\"member\": \"" + std::string(memberName(c)) + "\", \"column\": \"" +
-               std::string(c.name) + "\", \"type\": \"" + std::string(typeName(c)) +
-               "\", \"value\": " + jsonValue(valueText(data, c)) + "}";
-        out += &c == &kBasicDataColumns.back() ? "\n" : ",\n";
+    // Windows opens no directory as a file, and says so only as "Permission denied".
+    std::error_code ignored;
+    if (std::filesystem::is_directory(fileName(file), ignored)) {
+        throw Failure(kFailed, "cannot read '" + file + "': it is a directory");
     }
-    return out + "  ]\n}\n";
-}
-
-std::string columnTable() {
-    const size_t member = memberWidth();
-    const size_t column = columnWidth();
-    std::string out = padded("member", member) + "  " + padded("column", column) + "  type\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += padded(memberName(c), member) + "  " + padded(c.name, column) + "  " +
-               std::string(typeName(c)) + "\n";
+    std::FILE* stream = openFile(file, "rb");
+    if (stream == nullptr) {
+        throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(errno));
     }
-    return out;
-}
-
-std::string exportJson(const BasicDataDAO& data) {
-    std::string out = "{\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += "  \"" + std::string(memberName(c)) + "\": " + jsonValue(valueText(data, c));
-        out += &c == &kBasicDataColumns.back() ? "\n" : ",\n";
-    }
-    return out + "}\n";
-}
-
-std::string exportCsv(const BasicDataDAO& data) {
-    std::string header;
-    std::string values;
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        const char* separator = &c == &kBasicDataColumns.back() ? "\n" : ",";
-        header += std::string(memberName(c)) + separator;
-        values += valueText(data, c) + separator;
-    }
-    return header + values;
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        content.append(buffer, count);
+    const bool failed = std::ferror(stream) != 0;
+    const int error = errno;
+    std::fclose(stream);
+    if (failed) throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(error));
+    return content;
 }
 
 Changes importRecord(std::string_view content) {
