@@ -24,11 +24,12 @@
  * (commit or rollback); one that a thread leaves open is rolled back when the thread ends.
  *
  * Standard output: grevik_string_to_hex, grevik_create_guid and grevik_path_type write one line
- * each to standard output, as the C++ functions do, through the library's own C runtime, which
- * writes to the process's standard output handle (file descriptor 1) and flushes after each such
- * line. A host whose C runtime is another one (a Visual C++ program on Windows) has a buffer of its
- * own on that handle: to keep its lines and the library's in order, it flushes its stdout before
- * such a call. grevik_create_guid writes "create guid error" to standard error when it fails.
+ * each to standard output, as the C++ functions do: to the `stdout` of the library's own C runtime
+ * (glibc's on Linux, msvcrt.dll's for the mingw-w64 DLL on Windows), flushed after each such line,
+ * so that it reaches the process's standard output handle (file descriptor 1) at once. A host on
+ * another C runtime (a Visual C++ program, with ucrtbase.dll) shares that handle but not the
+ * buffer: to keep its lines and the library's in order, it flushes its own stdout before such a
+ * call. grevik_create_guid writes "create guid error" to standard error when it fails.
  */
 #ifndef TEVRA_GREVIK_H
 #define TEVRA_GREVIK_H
