@@ -35,8 +35,17 @@ for command in show set import export check; do
     check "$grevik" "$db" 0 "re:--db FILE +The SQLite database file" -- $command --help
     check "$grevik" "$db" 0 "--read-only"                       -- $command --help
 done
-check "$grevik" "$db" 0 "re:^FreeboardType +CFreeboardType_1 +integer$" -- columns
-check "$grevik" "$db" 0 "re:^Zf +CZf_49 +real$"                 -- columns
+# ---- The column table with units and meanings -------------------------------------------------------
+for row in "FreeboardType +CFreeboardType_1 +integer +- +freeboard type .*not certain" \
+    "LPP +CLPP_1 +real +m +length between perpendiculars" "DesignSpeed +CDesignSpeed_1 +real +kn " \
+    "LightShipWeight +CLightShipWeight_1 +real +t +lightship weight" "Keelthick +CKeelthick_1 +real +mm " \
+    "BlockCoefficient +CBlockCoefficient_1 +real +- +block coefficient" "Zf +CZf_49 +real +- +not certain"; do
+    check "$grevik" "$db" 0 "re:^$row"                          -- columns
+done
+check "$grevik" "$db" 0 '  {"member":"LPP","column":"CLPP_1","type":"real","unit":"m","description":"length between perpendiculars","certain":true},' \
+                                                                -- columns --json
+check "$grevik" "$db" 0 '"member":"Adk","column":"CAdk_49","type":"real","unit":"m2","description":"not certain; by its name an area of the deck","certain":false}' \
+                                                                -- columns --json
 
 # ---- Bad fields and values: a message and status 2 ------------------------------------------------
 # rows of FRAGMENT|ARGUMENTS

@@ -22,6 +22,10 @@ check "$grevik" "$db" 0 "re:^MouldedBreadth +CMouldedBreadth_1 +real +32\.26$" -
 check "$grevik" "$db" 0 "re:^Calflag +CCalflag_8 +integer +-3$" -- show
 check "$grevik" "$db" 0 "re:^Zf +CZf_49 +real +1e-05$"          -- show
 check "$grevik" "$db" 0 '"value": 190.25'                       -- show --json
+check "$grevik" "$db" 0 '{"member": "LPP", "column": "CLPP_1", "type": "real", "unit": "m", "value": 190.25}' \
+                                                                -- show --json
+check "$grevik" "$db" 0 "re:^LPP +CLPP_1 +real +190\.25 m$"     -- show --units
+check "$grevik" "$db" 0 "re:^Calflag +CCalflag_8 +integer +-3$" -- show --units
 check "$grevik" "$db" 0 '"ID": 1'                               -- show --json
 expect "one record is stored after two saves" [ "$(records "$db")" = 1 ]
 # More than 15 significant digits are the library's to round.

@@ -65,7 +65,7 @@ public:
             if (key_ == "member" || entry_.name.empty()) entry_.name = text;
             return true;
         }
-        if (depth_ == kEntry && key_ == "type") return true;
+        if (depth_ == kEntry && (key_ == "type" || key_ == "unit")) return true;
         return value("a string");
     }
     bool binary(binary_t&) override { return value("binary data"); }

@@ -3,6 +3,8 @@
 // against the table of commands (Commands.h) and runs the one that was named.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -178,18 +180,30 @@ int main(int argc, char** argv) {
     for (std::string& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     int status = 0;
+    std::string message;
+    bool unwritten = false;
+    // A write that fails ends the command there, while errno still says why.
+    std::cout.exceptions(std::ios::badbit);
     try {
         status = run(static_cast<int>(args.size()), pointers.data());
     } catch (const Failure& failure) {
-        std::cerr << "grevik: " << failure.what() << "\n";
+        message = failure.what();
         status = failure.status;
+    } catch (const std::ios_base::failure&) {
+        const int error = errno;
+        message = std::string("cannot write standard output: ") + std::strerror(error);
+        status = kFailed;
+        unwritten = true;
     } catch (const std::exception& error) {
-        std::cerr << "grevik: " << error.what() << "\n";
+        message = error.what();
         status = kFailed;
     }
+    // Standard error flushes standard output first, which must not throw again.
+    std::cout.exceptions(std::ios::goodbit);
+    if (!message.empty()) std::cerr << "grevik: " << message << "\n";
     DataStore::close();
     // A full disk or a closed standard output must not pass for success.
-    if (const std::string error = grevik::finishStandardOutput(); !error.empty()) {
+    if (const std::string error = grevik::finishStandardOutput(); !unwritten && !error.empty()) {
         std::cerr << "grevik: " << error << "\n";
         if (status == 0) status = kFailed;
     }

@@ -1,4 +1,4 @@
-// The commands on the stored record: show, set, import, export, check, and columns.
+// The commands on the stored record: show, set, import, export, check, sketch, and columns.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,6 +13,7 @@
 #include "Listing.h"
 #include "Output.h"
 #include "Quote.h"
+#include "Sketch.h"
 #include "StoreAccess.h"
 
 namespace grevik {
@@ -50,11 +51,12 @@ std::unique_ptr<BasicDataDAO> readStore(const Session& session) {
 
 struct ShowOptions {
     bool json = false;
+    bool units = false;
 };
 
 int show(const Session& session, const ShowOptions& options) {
     const auto record = readStore(session);
-    std::cout << (options.json ? listingJson(*record) : listing(*record));
+    std::cout << (options.json ? listingJson(*record) : listing(*record, options.units));
     return 0;
 }
 
@@ -128,8 +130,19 @@ int check(const Session& session, const CheckOptions& options) {
     return verdict.warnings.empty() ? 0 : kFailed;
 }
 
-int columns(const Session&) {
-    std::cout << columnTable();
+int sketch(const Session& session, const std::string& output) {
+    const auto record = readStore(session);
+    const std::string picture = sketchSvg(*record, checkRecord(*record));
+    if (output.empty()) {
+        std::cout << picture;
+    } else if (const std::string error = replaceFile(output, picture); !error.empty()) {
+        throw Failure(kFailed, error);
+    }
+    return 0;
+}
+
+int columns(bool json) {
+    std::cout << (json ? columnTableJson() : columnTable());
     return 0;
 }
 
@@ -137,7 +150,9 @@ int columns(const Session&) {
 
 Action defineShow(CLI::App& command) {
     auto options = std::make_shared<ShowOptions>();
-    command.add_flag("--json", options->json, "As a JSON object");
+    command.add_flag("--json", options->json, "As a JSON object, each column with its unit");
+    command.add_flag("--units", options->units,
+                     "Each value followed by its usual unit (grevik columns lists them)");
     return [options](const Session& session) { return show(session, *options); };
 }
 
@@ -178,6 +193,20 @@ Action defineCheck(CLI::App& command) {
     return [options](const Session& session) { return check(session, *options); };
 }
 
-Action defineColumns(CLI::App&) { return columns; }
+Action defineSketch(CLI::App& command) {
+    auto output = std::make_shared<std::string>();
+    command
+        .add_option("--output", *output,
+                    "Write to FILE instead of standard output; FILE is replaced only once the "
+                    "whole picture is written")
+        ->type_name("FILE");
+    return [output](const Session& session) { return sketch(session, *output); };
+}
+
+Action defineColumns(CLI::App& command) {
+    auto json = std::make_shared<bool>(false);
+    command.add_flag("--json", *json, "As a JSON array of objects");
+    return [json](const Session&) { return columns(*json); };
+}
 
 }  // namespace grevik
