@@ -18,17 +18,6 @@ struct Everyday {
     std::string_view members;  // separated by spaces, most likely first
 };
 
-// The words of a text separated by single spaces.
-constexpr std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        const size_t space = text.find(' ');
-        words.push_back(text.substr(0, space));
-        text = space == text.npos ? std::string_view() : text.substr(space + 1);
-    }
-    return words;
-}
-
 // clang-format off
 constexpr Everyday kEveryday[] = {
     {"loa lengthoverall loverall lengthoa", "LengthOverall"},
@@ -61,24 +50,34 @@ constexpr Everyday kEveryday[] = {
 };
 // clang-format on
 
+// Calls `visit` with each of the space-separated words of `text`, until it returns true.
+template <typename Visit>
+constexpr bool anyWord(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const size_t space = text.find(' ');
+        if (visit(text.substr(0, space))) return true;
+        text = space == text.npos ? std::string_view() : text.substr(space + 1);
+    }
+    return false;
+}
+
 // Every member named is in the column table, and no word stands in two rows.
 consteval bool wellFormed() {
     for (const Everyday& row : kEveryday) {
-        for (const std::string_view word : wordsOf(row.words)) {
+        const bool sharedWord = anyWord(row.words, [](std::string_view word) {
             size_t rows = 0;
             for (const Everyday& other : kEveryday) {
-                for (const std::string_view otherWord : wordsOf(other.words)) {
-                    if (otherWord == word) ++rows;
-                }
+                rows += anyWord(other.words, [word](std::string_view w) { return w == word; });
             }
-            if (rows != 1) return false;
-        }
-        for (const std::string_view member : wordsOf(row.members)) {
-            bool found = false;
-            for (const auto& column : kBasicDataColumns)
-                found = found || memberName(column) == member;
-            if (!found) return false;
-        }
+            return rows != 1;
+        });
+        const bool unknownMember = anyWord(row.members, [](std::string_view member) {
+            for (const auto& column : kBasicDataColumns) {
+                if (memberName(column) == member) return false;
+            }
+            return true;
+        });
+        if (sharedWord || unknownMember) return false;
     }
     return true;
 }
@@ -102,13 +101,17 @@ std::string key(std::string_view word) {
 
 std::vector<std::string_view> everydayMembers(std::string_view word) {
     const std::string wanted = key(word);
-    if (wanted.empty()) return {};
+    std::vector<std::string_view> members;
+    if (wanted.empty()) return members;
     for (const Everyday& row : kEveryday) {
-        const std::vector<std::string_view> words = wordsOf(row.words);
-        if (std::find(words.begin(), words.end(), wanted) != words.end())
-            return wordsOf(row.members);
+        if (!anyWord(row.words, [&wanted](std::string_view w) { return w == wanted; })) continue;
+        anyWord(row.members, [&members](std::string_view member) {
+            members.push_back(member);
+            return false;
+        });
+        break;
     }
-    return {};
+    return members;
 }
 
 }  // namespace grevik

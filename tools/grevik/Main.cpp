@@ -90,9 +90,8 @@ int run(std::vector<std::string> args) {
         defined.push_back({sub, std::move(action), command.usesStore});
     }
     // "grevik help show" is "grevik show --help", as in git.
-    CLI::App* help = app.add_subcommand(
-        "help", "Show the help of grevik or of a command: grevik help [COMMAND]");
-    help->footer(kToolExitStatus);
+    app.add_subcommand("help", "Show the help of grevik or of a command: grevik help [COMMAND]")
+        ->footer(kToolExitStatus);
     grevik::CommandLine line = grevik::readCommandLine(app, args);
     if (line.firstCommand != 0 && args[line.firstCommand] == "help") {
         args.erase(args.begin() + std::ptrdiff_t(line.firstCommand));
@@ -103,10 +102,10 @@ int run(std::vector<std::string> args) {
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
         app.parse(std::move(reversed));
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::CallForAllHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::CallForHelp& request) {
+        return app.exit(request);
+    } catch (const CLI::CallForAllHelp& request) {
+        return app.exit(request);
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
