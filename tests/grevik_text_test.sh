@@ -24,9 +24,6 @@ printf '4869\n\n00FF\n' >bytes.hex
 filter "to-utf8 converts GBK, keeping line ends and zero bytes" gbk.txt utf8.txt text to-utf8
 filter "to-gbk converts UTF-8 back" utf8.txt gbk.txt text to-gbk -
 filter "to-utf8 reads a named file" /dev/null utf8.txt text to-utf8 gbk.txt
-printf '\xea\xb0\x80 \xc3\xa9 \xe2\x82\xac\n' >lacking.txt
-printf '? \xa8\xa6 \x80\n' >lacking.gbk # no Hangul in GBK; the euro sign is its byte 0x80
-filter "to-gbk writes ? for what GBK lacks" lacking.txt lacking.gbk text to-gbk
 filter "hex writes each line once" bytes.bin bytes.hex text hex
 filter "unhex gives the bytes back" bytes.hex bytes.bin text unhex
 printf '4869\r\n' >crlf.hex

@@ -43,7 +43,7 @@ check "$grevik" "$db" 0 "an SQLite file or a PostgreSQL database" -- --help
 check "$grevik" "$db" 0 "--output FILE"                         -- export --help
 # Each command's help, as "grevik help COMMAND" shows it and as --help does: FILE and INT
 # placeholders, and an exit-status footer that speaks of the store only where there is one.
-for command in "" show set import export check columns text guid now date path-type \
+for command in "" show set import export check sketch columns text guid now date path-type \
     "text to-utf8" "text to-gbk" "text hex" "text unhex"; do
     output=$("$grevik" help $command 2>&1)
     code=$?
@@ -53,7 +53,7 @@ for command in "" show set import export check columns text guid now date path-t
     expect "the help of '$command' shows no CLI11 placeholders or exclusions" \
         bash -c '! grep -Eq " TEXT\b|Excludes:|INT:" <<<"$1"' - "$output"
     case "$command" in
-        "" | show | set | import | export | check)
+        "" | show | set | import | export | check | sketch)
             expect "the help of '$command' names the store's failures" grep -q "database" <<<"$output"
             expect "the help of '$command' lists --db FILE" \
                 grep -Eq -- "--db FILE +The SQLite database file" <<<"$output"

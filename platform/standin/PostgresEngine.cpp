@@ -133,13 +133,6 @@ int32_t typeCodeOf(Oid type) {
     return 0;
 }
 
-std::string folded(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return name;
-}
-
 // A column of a stored table, as the catalog describes it.
 struct StoredColumn {
     std::string name;
@@ -155,7 +148,7 @@ int resolve(const std::vector<std::string>& names, const std::string& wanted) {
     int found = -1;
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i] == wanted) return int(i);
-        if (folded(names[i]) == folded(wanted)) found = found == -1 ? int(i) : -2;
+        if (foldedName(names[i]) == foldedName(wanted)) found = found == -1 ? int(i) : -2;
     }
     return found;
 }

@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
      defineExport},
     {"check", "Warn about stored particulars that no real hull has (1825 typed for 182.5)", true,
      defineCheck},
+    {"sketch", "Draw the stored record to scale as an SVG picture, marking what check warns "
+               "about", true, defineSketch},
     {"columns", "List the members, their columns, types, units and meanings", false, defineColumns},
     {"text", "Convert text between GBK and UTF-8, or bytes to hex and back, line by line", false,
      defineText},

@@ -47,6 +47,7 @@ Action defineSet(CLI::App& command);
 Action defineImport(CLI::App& command);
 Action defineExport(CLI::App& command);
 Action defineCheck(CLI::App& command);
+Action defineSketch(CLI::App& command);
 Action defineColumns(CLI::App& command);
 Action defineText(CLI::App& command);
 Action defineGuid(CLI::App& command);

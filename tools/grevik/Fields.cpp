@@ -1,7 +1,6 @@
 #include "Fields.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,10 +8,12 @@
 
 #include "EverydayNames.h"
 #include "Quote.h"
+#include "platform/NameCase.h"
 #include "stringhelper/StringHelper.h"
 
 namespace grevik {
 
+using QuellarSpace::foldedChar;
 using QuellarSpace::kBasicDataColumns;
 using QuellarSpace::memberName;
 using QuellarSpace::RowRecord;
@@ -22,8 +23,6 @@ namespace {
 
 size_t indexOf(const BasicDataColumn& column) { return size_t(&column - kBasicDataColumns.data()); }
 
-char folded(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
-
 // Edit distance with adjacent transpositions (optimal string alignment), ignoring ASCII case, so
 // that "lpp" finds "LPP" and "shwo" finds "show".
 size_t distance(std::string_view a, std::string_view b) {
@@ -32,10 +31,11 @@ size_t distance(std::string_view a, std::string_view b) {
     for (size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t substitute = row[j - 1] + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
+            const size_t substitute =
+                row[j - 1] + (foldedChar(a[i - 1]) == foldedChar(b[j - 1]) ? 0 : 1);
             current[j] = std::min({row[j] + 1, current[j - 1] + 1, substitute});
-            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) &&
-                folded(a[i - 2]) == folded(b[j - 1])) {
+            if (i > 1 && j > 1 && foldedChar(a[i - 1]) == foldedChar(b[j - 2]) &&
+                foldedChar(a[i - 2]) == foldedChar(b[j - 1])) {
                 current[j] = std::min(current[j], previous[j - 2] + 1);
             }
         }

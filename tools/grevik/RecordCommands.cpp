@@ -1,4 +1,4 @@
-// The commands on the stored record: show, set, import, export, check, and columns.
+// The commands on the stored record: show, set, import, export, check, sketch, and columns.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "Meanings.h"
 #include "Output.h"
 #include "Quote.h"
+#include "Sketch.h"
 #include "StoreAccess.h"
 
 namespace grevik {
@@ -179,6 +180,17 @@ int check(const Session& session, const CheckOptions& options) {
     return verdict.warnings.empty() ? 0 : kFailed;
 }
 
+int sketch(const Session& session, const std::string& output) {
+    const auto record = readStore(session);
+    const std::string picture = sketchSvg(*record, checkRecord(*record));
+    if (output.empty()) {
+        std::cout << picture;
+    } else if (const std::string error = replaceFile(output, picture); !error.empty()) {
+        throw Failure(kFailed, error);
+    }
+    return 0;
+}
+
 int columns(bool json) {
     std::cout << (json ? columnTableJson() : columnTable());
     return 0;
@@ -239,6 +251,16 @@ Action defineCheck(CLI::App& command) {
         "Exit status: 0 every relation holds or is skipped; 1 a warning, no database or no "
         "record;\n2 usage error.");
     return [options](const Session& session) { return check(session, *options); };
+}
+
+Action defineSketch(CLI::App& command) {
+    auto output = std::make_shared<std::string>();
+    command
+        .add_option("--output", *output,
+                    "Write to FILE instead of standard output; FILE is replaced only once the "
+                    "whole picture is written")
+        ->type_name("FILE");
+    return [output](const Session& session) { return sketch(session, *output); };
 }
 
 Action defineColumns(CLI::App& command) {

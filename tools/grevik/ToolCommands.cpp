@@ -43,7 +43,7 @@ private:
     std::streambuf* saved_;
 };
 
-void filterText(const std::string& file, TextMode mode) {
+void filterText(const std::string& file, TextMode mode, Unconvertible unconvertible) {
     const std::string source = file == "-" ? "standard input" : "'" + file + "'";
     std::ifstream stream;
     std::istream* in = &std::cin;
@@ -59,8 +59,9 @@ void filterText(const std::string& file, TextMode mode) {
     HeldBack held;
     // A stream of any length stops at the first write that fails, not at the end of its input.
     held.out().exceptions(std::ios::badbit);
+    size_t replaced = 0;
     try {
-        convertText(*in, held.out(), mode);
+        replaced = convertText(*in, held.out(), mode, unconvertible);
     } catch (const InputError& error) {
         throw Failure(kFailed, source + ": " + error.what());
     } catch (const std::ios_base::failure&) {
@@ -69,16 +70,24 @@ void filterText(const std::string& file, TextMode mode) {
     }
     if (in->bad()) throw Failure(kFailed, "cannot read " + source);
     held.out().flush();
+    if (unconvertible == Unconvertible::replace) {
+        std::cerr << "grevik: " << source << ": " << replaced
+                  << (replaced == 1 ? " character" : " characters") << " replaced\n";
+    }
 }
 
 struct TextOptions {
     std::string file = "-";
+    bool replace = false;
     std::vector<std::pair<const CLI::App*, TextMode>> filters;
 };
 
 int text(const TextOptions& options) {
     for (const auto& [command, mode] : options.filters) {
-        if (command->parsed()) filterText(options.file, mode);
+        if (command->parsed()) {
+            filterText(options.file, mode,
+                       options.replace ? Unconvertible::replace : Unconvertible::stop);
+        }
     }
     return 0;
 }
@@ -114,16 +123,19 @@ Action defineText(CLI::App& command) {
     command.require_subcommand(1);
     // Before the filters are added, which take it over.
     command.footer(
-        "Exit status: 0 success; 1 a file that cannot be read, a bad line of hex digits, or "
-        "output that cannot be written;\n2 usage error.");
+        "Exit status: 0 success; 1 a file that cannot be read, text that cannot be converted "
+        "exactly (without --replace),\na bad line of hex digits, or output that cannot be "
+        "written; 2 usage error.");
     auto options = std::make_shared<TextOptions>();
     const struct {
         const char* name;
         const char* description;
         TextMode mode;
     } filters[] = {
-        {"to-utf8", "GBK text to UTF-8", TextMode::toUtf8},
-        {"to-gbk", "UTF-8 text to GBK (characters GBK lacks become ?)", TextMode::toGbk},
+        {"to-utf8", "GBK text to UTF-8; stops at a byte that is not GBK", TextMode::toUtf8},
+        {"to-gbk",
+         "UTF-8 text to GBK; stops at a character that GBK lacks or a byte that is not UTF-8",
+         TextMode::toGbk},
         {"hex", "Each line's bytes as uppercase hex digits, one line per line", TextMode::hex},
         {"unhex", "Each line of hex digits back to its bytes and a line feed", TextMode::unhex},
     };
@@ -132,6 +144,12 @@ Action defineText(CLI::App& command) {
         filterCommand
             ->add_option("FILE", options->file, "The file to read; standard input when none or -")
             ->type_name("");
+        if (filter.mode == TextMode::toUtf8 || filter.mode == TextMode::toGbk) {
+            filterCommand->add_flag(
+                "--replace", options->replace,
+                "Write ? (or a near character) for what cannot be converted, as the library "
+                "does, and say on standard error how many were replaced");
+        }
         options->filters.emplace_back(filterCommand, filter.mode);
     }
     return [options](const Session&) { return text(*options); };
