@@ -34,12 +34,45 @@ class TEVRA_COMMON_API DataStore {
 public:
     using Factory = DAO* (*)();
 
-    // Result codes. Enumerators rather than static data members, so that a host may bind them
-    // to a reference (as test macros do) without importing a symbol from the DLL on Windows.
+    // Result codes: 0 is success; every failure carries one of these, with the same meaning on
+    // both engines, and a message in words that says more. Enumerators rather than static data
+    // members, so that a host may bind them to a reference (as test macros do) without importing
+    // a symbol from the DLL on Windows. The values are fixed: stored and compared by callers.
     enum : int32_t {
+        // Any failure that no other code names: the database refused a statement, an I/O
+        // error, a row the store could not write. The message says what.
+        kFailed = 1,
+        // A data operation, or a Transaction, while no store is open.
+        kNotOpen = 2,
+        // A table of the database that the store will not read or write as it stands: its "id"
+        // is not its integer primary key, it holds an id outside 1 to 2^31-1, its columns do not
+        // fit a row record, or a name could mean two of its tables or columns.
+        kTableRefused = 3,
+        // A record or value that the store will not write: a name that is not a plain identifier,
+        // a column given twice or named "id", a type code other than 1 and 3, a column count
+        // outside 0 to 80, a value text out of the range of its column, a write over a generated
+        // column, an existing row where a save may only insert.
+        kRecordRefused = 4,
         // An operation waited for another writer of the database longer than the store's busy
         // timeout (5 s; on PostgreSQL its lock time-out) and gave up; nothing was changed.
         kBusy = 5,
+        // The database may be read but not written here: a file opened read-only or that this
+        // process may not write, a server or role that refuses writes.
+        kReadOnly = 6,
+        // open could not open the store: no such file or directory, not a database, a server
+        // that cannot be reached or refuses the login, a connection string that does not parse.
+        kCannotOpen = 7,
+        // The connection to the database server was lost, or the server did not answer in time;
+        // an open Transaction was rolled back by it.
+        kConnectionLost = 8,
+        // commit() kept nothing: an operation inside the transaction failed, the store was closed
+        // meanwhile, or the database rolled the transaction back.
+        kRolledBack = 9,
+        // The class key names no data class that the store can use: no factory, no mapper, or a
+        // mapper whose table name is not a plain identifier.
+        kUnknownClass = 10,
+        // A Transaction opened on a thread that has one open, or ended when none is open.
+        kTransactionMisuse = 11,
         // Open found the file left mid-write by a process that stopped, and the store may not
         // write it (it was opened read-only) to put it back as it was.
         kNeedsRecovery = 776,

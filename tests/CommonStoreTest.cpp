@@ -215,7 +215,7 @@ TEST_P(StoreTest, SaveReplacesTheRowWithTheSameIdentifier) {
 TEST_P(StoreTest, NonZeroSaveFlagOnlyInserts) {
     ASSERT_EQ(saveProbe(5, 1, 1.5).code, 0);
     ResultMsg refused = saveProbe(5, 2, 2.5, 1);
-    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.code, DataStore::kRecordRefused);
     EXPECT_NE(refused.message.find(onServer() ? "unique" : "UNIQUE"), std::string::npos)
         << refused.message;
     EXPECT_EQ(query("SELECT \"Ccount\" FROM \"T_Probe\""), std::vector<std::string>{"1"});
@@ -254,7 +254,7 @@ TEST_P(StoreTest, UnknownOrMalformedClassKeyFails) {
     for (const char* key : {"NoSuchDAO", "", "Probe DAO", "../x"}) {
         Objects objects;
         ResultMsg result = DAOFinder().findAll(key, objects, nullptr);
-        EXPECT_NE(result.code, 0) << key;
+        EXPECT_EQ(result.code, DataStore::kUnknownClass) << key;
         EXPECT_FALSE(result.message.empty());
         EXPECT_TRUE(objects.empty());
     }
@@ -268,7 +268,8 @@ TEST_P(StoreTest, RegisteredFactoryResolvesItsKey) {
     auto found = own(objects);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->count, 7);
-    EXPECT_NE(DataStore::registerFactory("bad key", &ProbeDAO::createObject).code, 0);
+    EXPECT_EQ(DataStore::registerFactory("bad key", &ProbeDAO::createObject).code,
+              DataStore::kUnknownClass);
 }
 
 TEST_P(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
@@ -329,15 +330,17 @@ TEST_P(StoreTest, ClosedStoreFailsEveryDataOperation) {
     ProbeDAO probe;
     probe.ID = 3;
     for (ResultMsg result : {probe.save(0), probe.delself(0), probe.delAll(0)}) {
-        EXPECT_NE(result.code, 0);
+        EXPECT_EQ(result.code, DataStore::kNotOpen);
         EXPECT_NE(result.message.find("not open"), std::string::npos) << result.message;
     }
     DAO sentinel;
     DAO* object = &sentinel;
-    EXPECT_NE(DAOFinder().findByID("ProbeDAO", 3, object).code, 0);
+    EXPECT_EQ(DAOFinder().findByID("ProbeDAO", 3, object).code, DataStore::kNotOpen);
     EXPECT_EQ(object, &sentinel);
     Objects objects;
-    EXPECT_NE(DAOFinder().findAll("ProbeDAO", objects, nullptr).code, 0);
+    EXPECT_EQ(DAOFinder().findAll("ProbeDAO", objects, nullptr).code, DataStore::kNotOpen);
+    DataStore::Transaction transaction;
+    EXPECT_EQ(transaction.result().code, DataStore::kNotOpen);
     EXPECT_TRUE(objects.empty());
     EXPECT_EQ(probe.ID, 3);
 }
@@ -349,15 +352,15 @@ TEST_P(StoreTest, ReadOnlyDatabaseRefusesWritesAndKeepsItsData) {
     ProbeDAO fresh;
     fresh.count = 99;
     ResultMsg refused = fresh.save(0);
-    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.code, DataStore::kReadOnly);
     EXPECT_NE(refused.message.find(onServer() ? "read-only transaction" : "readonly"),
               std::string::npos)
         << refused.message;
     EXPECT_EQ(fresh.ID, 0);
-    EXPECT_NE(saveProbe(1, 12, 0).code, 0);
+    EXPECT_EQ(saveProbe(1, 12, 0).code, DataStore::kReadOnly);
     ProbeDAO stored;
     stored.ID = 1;
-    EXPECT_NE(stored.delself(0).code, 0);
+    EXPECT_EQ(stored.delself(0).code, DataStore::kReadOnly);
 
     auto found = findAllProbes();  // reading still works
     ASSERT_EQ(found.size(), 1u);
@@ -393,7 +396,7 @@ TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
     std::fputs("this is not a database, just some text that is long enough to be read\n", file);
     std::fclose(file);
     ResultMsg result = DataStore::open(junk);
-    EXPECT_NE(result.code, 0);
+    EXPECT_EQ(result.code, DataStore::kCannotOpen);
     EXPECT_FALSE(DataStore::isOpen());
     std::filesystem::remove(junk);
 }
@@ -440,7 +443,7 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
         if (!c.server) continue;
         // No server listens on these: each open fails, and says so without the password.
         ResultMsg result = DataStore::open(c.target);
-        EXPECT_NE(result.code, 0) << c.target;
+        EXPECT_EQ(result.code, DataStore::kCannotOpen) << c.target;
         EXPECT_FALSE(DataStore::isOpen());
         EXPECT_EQ(result.message.find("s3cr"), std::string::npos) << result.message;
         EXPECT_EQ(result.message.find("two words"), std::string::npos) << result.message;
@@ -453,11 +456,11 @@ TEST_P(StoreTest, HostileNamesNeverReachSql) {
     ASSERT_EQ(saveProbe(1, 1, 1).code, 0);
     HostileTableDAO table;
     ResultMsg tableResult = table.save(0);
-    EXPECT_NE(tableResult.code, 0);
+    EXPECT_EQ(tableResult.code, DataStore::kUnknownClass);
     EXPECT_NE(tableResult.message.find("not a plain identifier"), std::string::npos);
     HostileColumnDAO column;
     ResultMsg columnResult = column.save(0);
-    EXPECT_NE(columnResult.code, 0);
+    EXPECT_EQ(columnResult.code, DataStore::kRecordRefused);
     EXPECT_NE(columnResult.message.find("not a plain identifier"), std::string::npos);
     EXPECT_EQ(tables(), std::vector<std::string>{"T_Probe"});
     EXPECT_EQ(findAllProbes().size(), 1u);
@@ -700,7 +703,7 @@ TEST_P(StoreTest, TransactionThatDoesNotCommitChangesNothing) {
         DataStore::Transaction transaction;
         ASSERT_EQ(saveProbe(8, 5, 0.5).code, 0);
         DataStore::close();
-        EXPECT_NE(transaction.commit().code, 0);
+        EXPECT_EQ(transaction.commit().code, DataStore::kRolledBack);
     }
     ASSERT_EQ(DataStore::open(target_).code, 0);
     EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
@@ -712,6 +715,7 @@ TEST_P(StoreTest, NestedTransactionDoesNotOpenAndTheOuterGoesOn) {
     {
         DataStore::Transaction inner;
         EXPECT_FALSE(inner.isOpen());
+        EXPECT_EQ(inner.result().code, DataStore::kTransactionMisuse);
         EXPECT_NE(inner.result().message.find("already open"), std::string::npos);
     }
     ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
@@ -901,7 +905,7 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
         const auto before = query("SELECT count(*) FROM \"T_Probe\"");
         Objects objects;
         ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);
-        EXPECT_NE(found.code, 0);
+        EXPECT_EQ(found.code, DataStore::kTableRefused);
         EXPECT_TRUE(objects.empty());
         EXPECT_NE(found.message.find("refused table T_Probe: "), std::string::npos)
             << found.message;
@@ -912,7 +916,7 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
         if (std::string(c.reason).starts_with("row with id")) {
             EXPECT_EQ(saved.code, 0) << saved.message;  // row 1 is a proper row of its own
         } else {
-            EXPECT_NE(saved.code, 0);
+            EXPECT_EQ(saved.code, DataStore::kTableRefused);
             EXPECT_EQ(query("SELECT count(*) FROM \"T_Probe\""), before);
         }
     }

@@ -30,8 +30,9 @@ ResultMsg recordOf(DAO& object, RowRecord& record) {
     ResultMsg result = standin::mapperOf(object, entry);
     if (result.code != 0) return result;
     if (entry.mapper->toRecord(record, &object) != 0) {
-        return standin::failure("the mapper of class '" + object.GetDAOClassName() +
-                                "' refused the object");
+        return standin::failure(
+            "the mapper of class '" + object.GetDAOClassName() + "' refused the object",
+            DataStore::kRecordRefused);
     }
     return result;
 }
@@ -78,7 +79,8 @@ ResultMsg DAO::toMapData(std::map<std::string, std::string>& data) {
 ResultMsg DAO::transfromMapData(std::map<std::string, std::string>& data, DAO*& target) {
     if (data.size() > size_t(RowRecord::kCapacity)) {
         return standin::failure("cannot convert " + std::to_string(data.size()) +
-                                " values: a row holds at most 80 columns");
+                                    " values: a row holds at most 80 columns",
+                                DataStore::kRecordRefused);
     }
     standin::MapperEntry entry;
     ResultMsg result = standin::mapperOf(*this, entry);

@@ -33,11 +33,13 @@ Connection& connection() {
 }
 
 ResultMsg notOpen() {
-    return failure("the data store is not open: call QuellarSpace::DataStore::open first");
+    return failure("the data store is not open: call QuellarSpace::DataStore::open first",
+                   DataStore::kNotOpen);
 }
 
 ResultMsg refusedTable(const std::string& table) {
-    return failure("refused table name '" + table + "': not a plain identifier");
+    return failure("refused table name '" + table + "': not a plain identifier",
+                   DataStore::kRecordRefused);
 }
 
 ResultMsg checkColumnsAnew(const RowRecord& record);
@@ -78,7 +80,8 @@ ResultMsg checkColumnsAnew(const RowRecord& record) {
     if (!isPlainIdentifier(record.tableName)) return refusedTable(record.tableName);
     if (record.colCount < 0 || record.colCount > RowRecord::kCapacity) {
         return failure("refused row of " + record.tableName + ": column count " +
-                       std::to_string(record.colCount) + " is outside 0 to 80");
+                           std::to_string(record.colCount) + " is outside 0 to 80",
+                       DataStore::kRecordRefused);
     }
     // Names that differ only in ASCII case are one column to SQLite, and so to every engine.
     std::set<std::string> seen{"id"};
@@ -86,15 +89,18 @@ ResultMsg checkColumnsAnew(const RowRecord& record) {
         const std::string& name = record.colName[i];
         if (!isPlainIdentifier(name)) {
             return failure("refused column name '" + name + "' of " + record.tableName +
-                           ": not a plain identifier");
+                               ": not a plain identifier",
+                           DataStore::kRecordRefused);
         }
         if (record.colType[i] != RowRecord::kInteger && record.colType[i] != RowRecord::kReal) {
             return failure("refused column " + name + " of " + record.tableName + ": type code " +
-                           std::to_string(record.colType[i]) + " is neither 1 nor 3");
+                               std::to_string(record.colType[i]) + " is neither 1 nor 3",
+                           DataStore::kRecordRefused);
         }
         if (!seen.insert(foldedName(name)).second) {
             return failure("refused column name '" + name + "' of " + record.tableName +
-                           ": it is \"id\" or given twice");
+                               ": it is \"id\" or given twice",
+                           DataStore::kRecordRefused);
         }
     }
     return ok();
@@ -236,7 +242,8 @@ ResultMsg DataStore::inexactCells(const std::string& classKey, int32_t id,
     ResultMsg result = standin::classTable(classKey, table);
     if (result.code != 0) return result;
     if (!table.shape) {
-        return standin::failure("the mapper of class '" + classKey + "' names no columns");
+        return standin::failure("the mapper of class '" + classKey + "' names no columns",
+                                DataStore::kUnknownClass);
     }
     std::vector<RowRecord> rows;
     std::optional<int32_t> row;
@@ -250,7 +257,8 @@ DataStore::Transaction::Transaction() {
     if (!c.engine) {
         result_ = standin::notOpen();
     } else if (c.transaction != 0) {
-        result_ = standin::failure("a transaction is already open on this thread");
+        result_ =
+            standin::failure("a transaction is already open on this thread", kTransactionMisuse);
     } else {
         result_ = c.engine->begin();
         if (result_.code == 0) {
@@ -273,14 +281,16 @@ void DataStore::Transaction::rollback() {
 }
 
 ResultMsg DataStore::Transaction::finish(bool keep) {
-    if (!isOpen()) return standin::failure("no transaction is open");
+    if (!isOpen()) return standin::failure("no transaction is open", kTransactionMisuse);
     auto& c = standin::connection();
     ResultMsg result = standin::ok(keep ? "committed" : "rolled back");
     if (c.transaction != serial_ || !c.engine) {
         // The store was closed or opened again meanwhile, which rolled this transaction back.
-        result = standin::failure("the transaction was rolled back when the store was closed");
+        result = standin::failure("the transaction was rolled back when the store was closed",
+                                  kRolledBack);
     } else if (keep && c.spoiled) {
-        result = standin::failure("the transaction was rolled back: an operation inside it failed");
+        result = standin::failure("the transaction was rolled back: an operation inside it failed",
+                                  kRolledBack);
         c.engine->rollback();
     } else if (keep) {
         result = c.engine->commit();

@@ -6,8 +6,9 @@ namespace QuellarSpace::standin {
 
 std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result) {
     result = failure("cannot open data store '" + shownTarget(target) +
-                     "': this build of Tevra_Common has no PostgreSQL engine (it was built "
-                     "without libpq)");
+                         "': this build of Tevra_Common has no PostgreSQL engine (it was built "
+                         "without libpq)",
+                     DataStore::kCannotOpen);
     return nullptr;
 }
 

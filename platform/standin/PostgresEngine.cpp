@@ -177,7 +177,8 @@ public:
         conn_ = PQconnectdbParams(keywords, values, 1);
         if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
             ResultMsg failed = failure(
-                withoutSecrets(trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory"), target_));
+                withoutSecrets(trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory"), target_),
+                DataStore::kCannotOpen);
             PQfinish(conn_);
             conn_ = nullptr;
             return failed;
@@ -231,7 +232,8 @@ public:
         if (failed.code != 0) return prefixed(failed, "cannot commit");
         // A COMMIT of a failed transaction is taken as a ROLLBACK and says so only in its tag.
         if (!result || std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
-            return failure("cannot commit: the transaction was rolled back");
+            return failure("cannot commit: the transaction was rolled back",
+                           DataStore::kRolledBack);
         }
         return ok();
     }
@@ -316,8 +318,9 @@ public:
                           [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
             if (selected.size() > size_t(RowRecord::kCapacity)) {
                 return failure("refused table " + table.name + ": its " +
-                               std::to_string(selected.size()) +
-                               " columns of the record do not fit the 80 of a row record");
+                                   std::to_string(selected.size()) +
+                                   " columns of the record do not fit the 80 of a row record",
+                               DataStore::kTableRefused);
             }
         }
         std::string sql;
@@ -383,9 +386,12 @@ public:
 
 private:
     ResultMsg error(const std::string& what) const {
-        return failure(withoutSecrets(
-            what + ": " + trimmed(conn_ ? PQerrorMessage(conn_) : "the connection was closed"),
-            target_));
+        const bool lost = conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK;
+        return failure(
+            withoutSecrets(
+                what + ": " + trimmed(conn_ ? PQerrorMessage(conn_) : "the connection was closed"),
+                target_),
+            lost ? DataStore::kConnectionLost : DataStore::kFailed);
     }
 
     static ResultMsg prefixed(ResultMsg result, const std::string& what) {
@@ -398,9 +404,11 @@ private:
     ResultMsg reconnected() {
         if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) return ok();
         if (inTransaction_) {
-            return failure("the connection to the database server was lost in a transaction");
+            return failure("the connection to the database server was lost in a transaction",
+                           DataStore::kConnectionLost);
         }
         if (ResultMsg connected = connect(); connected.code != 0) {
+            connected.code = DataStore::kConnectionLost;
             return prefixed(connected, "cannot reach the database server again");
         }
         return ok();
@@ -411,7 +419,9 @@ private:
     // `statement` names a statement prepared on the connection, which `sql` then does not give.
     ResultMsg run(const std::string& sql, const Params* params, Result& last, int resultFormat,
                   const char* statement = nullptr) {
-        if (conn_ == nullptr) return failure("the connection to the database server was lost");
+        if (conn_ == nullptr)
+            return failure("the connection to the database server was lost",
+                           DataStore::kConnectionLost);
         int sent;
         if (params == nullptr) {
             sent = PQsendQuery(conn_, sql.c_str());
@@ -476,8 +486,9 @@ private:
                 PQfinish(conn_);
                 conn_ = nullptr;
                 return failure("the database server did not answer within " +
-                               std::to_string(replyTimeoutMs_ / 1000) +
-                               " s; the connection was closed");
+                                   std::to_string(replyTimeoutMs_ / 1000) +
+                                   " s; the connection was closed",
+                               DataStore::kConnectionLost);
             }
             if (!PQconsumeInput(conn_)) return error("the connection to the server failed");
         }
@@ -494,7 +505,16 @@ private:
             return ResultMsg{DataStore::kBusy,
                              withoutSecrets("database is busy (" + message + ")", target_)};
         }
-        return failure(withoutSecrets(message, target_));
+        return failure(withoutSecrets(message, target_), codeOfState(sqlstate));
+    }
+
+    // The store's result code of an SQLSTATE that is not busy; PostgreSQL's classes stay inside.
+    static int32_t codeOfState(const std::string& sqlstate) {
+        if (sqlstate == "25006") return DataStore::kReadOnly;  // a read-only transaction or server
+        const std::string cls = sqlstate.substr(0, 2);
+        if (cls == "22" || cls == "23") return DataStore::kRecordRefused;   // data or constraint
+        if (cls == "08" || cls == "57") return DataStore::kConnectionLost;  // link or shutdown
+        return DataStore::kFailed;
     }
 
     // A stored table: its name as stored, its columns in order, and which of them is "id".
@@ -511,9 +531,10 @@ private:
 
     static ResultMsg ambiguous(const std::string& table, const std::string& name) {
         return failure("refused table " + table +
-                       ": more than one of its columns' names differ "
-                       "from '" +
-                       name + "' only in case, so which one it means is unclear");
+                           ": more than one of its columns' names differ "
+                           "from '" +
+                           name + "' only in case, so which one it means is unclear",
+                       DataStore::kTableRefused);
     }
 
     static std::string declared(const RowRecord& record, int i) {
@@ -544,8 +565,9 @@ private:
         const int at = resolve(tables, wanted);
         if (at == -2) {
             return failure("refused table " + wanted +
-                           ": more than one table's name differs from "
-                           "it only in case, so which one it means is unclear");
+                               ": more than one table's name differs from "
+                               "it only in case, so which one it means is unclear",
+                           DataStore::kTableRefused);
         }
         if (at == -1) return ok();
         table.name = tables[size_t(at)];
@@ -557,13 +579,16 @@ private:
         }
         table.id = resolve(table.names(), "id");
         if (table.id == -2) return ambiguous(table.name, "id");
-        if (table.id == -1) return failure("refused table " + table.name + ": it has no id column");
+        if (table.id == -1)
+            return failure("refused table " + table.name + ": it has no id column",
+                           DataStore::kTableRefused);
         const StoredColumn& id = table.columns[size_t(table.id)];
         if (!id.key || typeCodeOf(id.type) != RowRecord::kInteger) {
             return failure("refused table " + table.name +
-                           ": its id column is not an integer primary key (declared '" +
-                           id.declared + "'" + (id.key ? "" : ", not the primary key") +
-                           "), so its rows cannot be told apart by id");
+                               ": its id column is not an integer primary key (declared '" +
+                               id.declared + "'" + (id.key ? "" : ", not the primary key") +
+                               "), so its rows cannot be told apart by id",
+                           DataStore::kTableRefused);
         }
         return ok();
     }
@@ -578,7 +603,8 @@ private:
         if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
         if (PQntuples(result.get()) == 1) {
             return failure("refused table " + table.name + ": it holds a row with id " +
-                           PQgetvalue(result.get(), 0, 0) + ", outside 1 to 2147483647");
+                               PQgetvalue(result.get(), 0, 0) + ", outside 1 to 2147483647",
+                           DataStore::kTableRefused);
         }
         return ok();
     }
@@ -649,7 +675,8 @@ std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg&
         result = failure(withoutSecrets("cannot open data store '" + shownTarget(target) +
                                             "': not a valid connection string: " +
                                             trimmed(parseError ? parseError : "out of memory"),
-                                        target));
+                                        target),
+                         DataStore::kCannotOpen);
         PQfreemem(parseError);
         return nullptr;
     }

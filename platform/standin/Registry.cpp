@@ -44,7 +44,7 @@ std::string lastMangledComponent(const char* mangled) {
 }  // namespace
 
 ResultMsg ok(std::string message) { return ResultMsg{0, std::move(message)}; }
-ResultMsg failure(std::string message) { return ResultMsg{1, std::move(message)}; }
+ResultMsg failure(std::string message, int32_t code) { return ResultMsg{code, std::move(message)}; }
 
 bool isPlainIdentifier(const std::string& name) {
     if (name.empty() || name.size() > 128) return false;
@@ -63,7 +63,8 @@ std::string classKeyOf(const DAO& object) {
 }
 
 ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factory) {
-    if (!isPlainIdentifier(classKey)) return failure("invalid class key '" + classKey + "'");
+    if (!isPlainIdentifier(classKey))
+        return failure("invalid class key '" + classKey + "'", DataStore::kUnknownClass);
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
@@ -76,7 +77,8 @@ ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factor
     const std::string symbol =
         "_ZN12QuellarSpace" + std::to_string(classKey.size()) + classKey + "12createObjectEv";
     void* address = host::findExport(symbol);
-    if (address == nullptr) return failure("unknown class key '" + classKey + "'");
+    if (address == nullptr)
+        return failure("unknown class key '" + classKey + "'", DataStore::kUnknownClass);
     factory = reinterpret_cast<DataStore::Factory>(address);
     return ok();
 }
@@ -89,7 +91,8 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
     if (found == r.mappers.end()) {
         MapperEntry made;
         made.mapper = object.createMapper();
-        if (made.mapper == nullptr) return failure("class '" + key + "' has no mapper");
+        if (made.mapper == nullptr)
+            return failure("class '" + key + "' has no mapper", DataStore::kUnknownClass);
         // The table name is whatever the mapper writes for an object of its class.
         auto record = std::make_unique<RowRecord>();
         if (made.mapper->toRecord(*record, &object) != 0) {
@@ -103,7 +106,7 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
         found = r.mappers.emplace(key, std::move(made)).first;
     }
     entry = found->second;
-    return entry.error.empty() ? ok() : failure(entry.error);
+    return entry.error.empty() ? ok() : failure(entry.error, DataStore::kUnknownClass);
 }
 
 ResultMsg classTable(const std::string& classKey, ClassTable& table) {
@@ -111,7 +114,9 @@ ResultMsg classTable(const std::string& classKey, ClassTable& table) {
     ResultMsg result = resolveFactory(classKey, factory);
     if (result.code != 0) return result;
     std::unique_ptr<DAO> prototype(factory());
-    if (!prototype) return failure("the factory of '" + classKey + "' made no object");
+    if (!prototype)
+        return failure("the factory of '" + classKey + "' made no object",
+                       DataStore::kUnknownClass);
     result = mapperOf(*prototype, table.entry);
     if (result.code != 0) return result;
     // The columns the mapper writes for a new object are the ones a save writes back.
@@ -129,7 +134,7 @@ namespace QuellarSpace {
 
 ResultMsg DataStore::registerFactory(const std::string& classKey, Factory factory) {
     if (!standin::isPlainIdentifier(classKey)) {
-        return standin::failure("invalid class key '" + classKey + "'");
+        return standin::failure("invalid class key '" + classKey + "'", kUnknownClass);
     }
     auto& r = standin::registry();
     std::lock_guard lock(r.mutex);

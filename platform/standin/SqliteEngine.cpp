@@ -97,11 +97,27 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// The store's result code of an SQLite result code; SQLite's own numbering stays inside.
+int32_t storeCode(int code) {
+    if (code == SQLITE_READONLY_ROLLBACK) return DataStore::kNeedsRecovery;
+    switch (code & 0xff) {
+        // Every kind of "another connection holds the lock" is one code to callers.
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DataStore::kBusy;
+        case SQLITE_READONLY:
+            return DataStore::kReadOnly;
+        case SQLITE_CONSTRAINT:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+            return DataStore::kRecordRefused;
+        default:
+            return DataStore::kFailed;
+    }
+}
+
 ResultMsg dbError(sqlite3* db, const std::string& what) {
-    int code = sqlite3_extended_errcode(db);
-    // Every kind of "another connection holds the lock" is one code to callers.
-    if ((code & 0xff) == SQLITE_BUSY) code = DataStore::kBusy;
-    return ResultMsg{code == 0 ? 1 : code, what + ": " + sqlite3_errmsg(db)};
+    return ResultMsg{storeCode(sqlite3_extended_errcode(db)), what + ": " + sqlite3_errmsg(db)};
 }
 
 // Runs one statement that returns no rows.
@@ -346,7 +362,9 @@ private:
         const auto id = std::find_if(columns.begin(), columns.end(), [](const StoredColumn& c) {
             return foldedName(c.name) == "id";
         });
-        if (id == columns.end()) return failure("refused table " + table + ": it has no id column");
+        if (id == columns.end())
+            return failure("refused table " + table + ": it has no id column",
+                           DataStore::kTableRefused);
         const bool onlyKey = std::count_if(columns.begin(), columns.end(),
                                            [](const StoredColumn& c) { return c.pk != 0; }) == 1;
         bool ownIndex = true;
@@ -359,10 +377,11 @@ private:
         }
         if (id->pk != 1 || !onlyKey || foldedName(id->type) != "integer" || ownIndex) {
             return failure("refused table " + table +
-                           ": its id column is not an INTEGER PRIMARY "
-                           "KEY (declared '" +
-                           id->type + "'" + (id->pk ? "" : ", not a primary key") +
-                           "), so its rows cannot be told apart by id");
+                               ": its id column is not an INTEGER PRIMARY "
+                               "KEY (declared '" +
+                               id->type + "'" + (id->pk ? "" : ", not a primary key") +
+                               "), so its rows cannot be told apart by id",
+                           DataStore::kTableRefused);
         }
         return ok();
     }
@@ -375,8 +394,9 @@ private:
         const int rc = sqlite3_step(s.get());
         if (rc == SQLITE_ROW) {
             return failure("refused table " + table + ": it holds a row with id " +
-                           std::to_string(sqlite3_column_int64(s.get(), 0)) +
-                           ", outside 1 to 2147483647");
+                               std::to_string(sqlite3_column_int64(s.get(), 0)) +
+                               ", outside 1 to 2147483647",
+                           DataStore::kTableRefused);
         }
         if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
         return ok();
@@ -515,8 +535,9 @@ private:
                           [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
             if (selected.size() > size_t(RowRecord::kCapacity)) {
                 return failure("refused table " + table + ": its " +
-                               std::to_string(selected.size()) +
-                               " columns of the record do not fit the 80 of a row record");
+                                   std::to_string(selected.size()) +
+                                   " columns of the record do not fit the 80 of a row record",
+                               DataStore::kTableRefused);
             }
         }
         std::string sql;
@@ -555,8 +576,9 @@ std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& res
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(host::sqlitePath(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        result = ResultMsg{rc, "cannot open data store '" + path +
-                                   "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        result = ResultMsg{DataStore::kCannotOpen,
+                           "cannot open data store '" + path +
+                               "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -565,8 +587,10 @@ std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& res
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
         result = dbError(db, "cannot open data store '" + path + "'");
-        static_assert(DataStore::kNeedsRecovery == SQLITE_READONLY_ROLLBACK);
-        if (result.code == SQLITE_READONLY_ROLLBACK) {
+        if (result.code != DataStore::kBusy && result.code != DataStore::kNeedsRecovery) {
+            result.code = DataStore::kCannotOpen;  // not a database, or not one we may read
+        }
+        if (result.code == DataStore::kNeedsRecovery) {
             // A hot journal: a writer stopped mid-transaction, and only a connection that may
             // write can roll its changes back.
             result.message = "cannot open data store '" + path +

@@ -18,7 +18,8 @@
 namespace QuellarSpace::standin {
 
 ResultMsg ok(std::string message = "ok");
-ResultMsg failure(std::string message);
+// A failure with one of DataStore's result codes.
+ResultMsg failure(std::string message, int32_t code = DataStore::kFailed);
 
 // Table and column names come from mappers, which the store does not trust: only names of ASCII
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.

@@ -9,7 +9,8 @@ prefix="$(mkdir -p "${1:-build-windows/deps}" && cd "${1:-build-windows/deps}" &
 jobs="${GREVIK_JOBS:-$(nproc)}"
 
 packages=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-          binutils-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev locales)
+          binutils-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev locales
+          clang lld llvm libwine-dev wine64-tools)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

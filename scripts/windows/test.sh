@@ -55,6 +55,9 @@ cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The C host as a Visual C++ program, under Wine against the mingw-w64 DLL.
+bash scripts/windows/msvc-host.sh "$build" "$root/build" "$wine64"
+
 # A host program built with the cross compiler against the installed package, run under Wine
 # from the installed bin/ folder, where Windows finds the DLLs it needs; then the installed tool
 # reads what it stored.
