@@ -65,6 +65,10 @@ sed '2s/,[^,]*$//' first.csv >short.csv
 { cat first.csv; tail -1 first.csv; } >twolines.csv
 sed '2s/^[^,]*,/zero,/' first.csv >word.csv
 : >empty.txt
+mutate 's/^\{$/{ "ShipName": "Aurora",/' shipname.json
+head -1 first.csv | tr , '\n' >perline.csv
+paste -d, <(head -1 first.csv | tr , '\n') <(tail -1 first.csv | tr , '\n') >pairs.csv
+{ head -1 first.csv; head -1 first.csv; } >names.csv
 sed -E '1s/"LPP"/"LP""P"/' quoted.csv >doubled.csv
 sed -E '2s/^"[^"]*"/"1,5"/' quoted.csv >comma.csv
 sed '1s/,/;/g; 2s/,/;/g' first.csv >semicolon.csv
@@ -99,7 +103,25 @@ comma.csv|field AWL: '1,5' is not a number
 semicolon.csv|cells are separated by commas, not by ';'
 unclosed.csv|line 1: a quoted cell has no closing quote
 afterquote.csv|line 1: text after the closing quote of a cell
+shipname.json|unknown field 'ShipName' (grevik columns
+perline.csv|CSV: one field per line; import takes a header line of field names and one line of their values
+pairs.csv|CSV: one field per line; import takes a header line
+names.csv|CSV: line 2 names fields, where values belong
 ROWS
+# Every bad field is named, and then nothing is stored.
+before=$(state "$ship")
+mutate 's/"LPP": [^,]*/"LPP": "x"/; s/^}$/, "Owner": "A", "LPQ": 2 }/' several.json
+output=$("$grevik" --db "$ship" import several.json 2>&1)
+code=$?
+expect "import names every bad field of a JSON object" [ "$code" -eq 1 -a "$output" = "grevik: several.json: JSON: field LPP holds a string, not a number
+grevik: several.json: unknown field 'Owner' (grevik columns lists the fields)
+grevik: several.json: unknown field 'LPQ'; did you mean 'LPP'?" ]
+sed '2s/^[^,]*,[^,]*,/zero,one,/' first.csv >several.csv
+output=$("$grevik" --db "$ship" import several.csv 2>&1)
+code=$?
+expect "import names every bad field of a CSV line" [ "$code" -eq 1 -a "$output" = "grevik: several.csv: field AWL: 'zero' is not a number
+grevik: several.csv: field Adk: 'one' is not a number" ]
+expect "imports that name bad fields store nothing" [ "$(state "$ship")" = "$before" ]
 check "$grevik" "$ship" 1 "standard input: JSON: parse error" -- import - <malformed.json
 # Messages quote at most 80 bytes of hostile input.
 for row in "longkey.json|unknown field '${long:0:80}'... (cut, 100000 bytes in all)" \

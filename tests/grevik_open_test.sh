@@ -111,9 +111,15 @@ else
                  grep -Eq '^LPP +CLPP_1 +real +0\.1$'"
 fi
 mkdir empty-name && cd empty-name
-expect "an empty --db is a usage error, not another store" \
-    bash -c "'$grevik' --db '' set LPP=1 2>&1 | grep -q 'needs a file name'
-             [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
+# An empty --db is one usage error however it is written, never another store.
+wanted=$'grevik: --db needs a file name\nRun \'grevik help\' or \'grevik help COMMAND\' for more information.'
+for arguments in "--db '' set LPP=1" "--db= set LPP=1" "set --db= LPP=1" "set LPP=1 --db ''" \
+    "set LPP=1 --db" "show --db="; do
+    output=$(eval "'$grevik' $arguments" 2>&1)
+    code=$?
+    expect "grevik $arguments: the message of an empty --db" \
+        [ "$code" -eq 2 -a "$output" = "$wanted" -a ! -e basicdata.db ]
+done
 expect "an empty GREVIK_DB is a usage error, not another store" \
     bash -c "GREVIK_DB= '$grevik' set LPP=1 2>&1 | grep -q 'GREVIK_DB is empty'
              [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"

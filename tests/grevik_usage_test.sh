@@ -9,32 +9,61 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/harness.sh"
 exec </dev/null
 db="$work/never.db"
 
-# ---- Commands and their arguments ---------------------------------------------------------------
-check "$grevik" "$db" 2 "grevik: no command; name one of show, set" --
-check "$grevik" "$db" 2 "grevik: unknown command 'shwo'; did you mean 'show'?" -- shwo
-check "$grevik" "$db" 2 "unknown command 'frob'; the commands are show, set" -- frob
-check "$grevik" "$db" 2 "unknown command 'hxe' after 'text'; did you mean 'hex'?" -- text hxe
-check "$grevik" "$db" 2 \
-    "unknown command 'foo' after 'text'; the commands are to-utf8, to-gbk, hex and unhex" -- text foo
-check "$grevik" "$db" 2 "no command after 'text'; name one of to-utf8, to-gbk, hex or unhex" -- text
-check "$grevik" "$db" 2 "frob"                                  -- show frob
-check "$grevik" "$db" 2 "grevik: The following argument was not expected: --nonsense" -- show --nonsense
-check "$grevik" "$db" 2 "excludes"                              -- export --json --csv
-check "$grevik" "$db" 2 "expected NAME=VALUE, got 'LPP'"        -- set LPP
-check "$grevik" "$db" 2 "NAME=VALUE is required"                -- set
-check "$grevik" "$db" 2 "FILE is required"                      -- import
-check "$grevik" "$db" 2 "PATH is required"                      -- path-type
+# ---- Commands, options and their arguments: every message in the tool's words ------------------
+# rows of FRAGMENT|ARGUMENTS, each a usage error (status 2); FRAGMENT is an extended regex
+while IFS='|' read -r fragment arguments; do
+    check "$grevik" "$db" 2 "re:^grevik: $fragment" -- $arguments
+done <<'ROWS'
+no command; name one of show, set|
+unknown command 'shwo'; did you mean 'show'\?|shwo
+unknown command 'frob'; the commands are show, set|frob
+unknown command 'hxe' after 'text'; did you mean 'hex'\?|text hxe
+unknown command 'foo' after 'text'; the commands are to-utf8, to-gbk, hex and unhex|text foo
+no command after 'text'; name one of to-utf8, to-gbk, hex or unhex|text
+unknown option '--nonsense' for 'show' \(grevik help show lists the options\)|show --nonsense
+unknown option '--jsno' for 'show'; did you mean '--json'\?|show --jsno
+unknown option '-j' for 'show'; did you mean '--json'\?|show -j
+unknown option '-d'; did you mean '--db'\?|-d x.db show
+unknown option '--qiuet' for 'set'; did you mean '--quiet'\?|set LPP=1 --qiuet
+--force takes no value|set LPP=1 --force=x
+--layout needs a whole number|now --layout
+unexpected argument 'frob' for 'columns'|columns frob
+give --json or --csv, not both|export --json --csv
+expected NAME=VALUE, got 'LPP'|set LPP
+set needs NAME=VALUE|set
+import needs FILE|import
+path-type needs PATH|path-type
+unknown command 'frob'; the commands are show|help frob
+unknown command 'hxe' after 'text'; did you mean 'hex'\?|help text hxe
+ROWS
 
-# ---- Help and version -----------------------------------------------------------------------------
+# ---- Help and version -------------------------------------------------------------------------------
 check "$grevik" "$db" 0 're:^grevik [0-9]+\.[0-9]+\.[0-9]+$'    -- --version
-for command in "" show set import export columns text guid now date path-type \
+check "$grevik" "$db" 0 "an SQLite file or a PostgreSQL database" -- --help
+check "$grevik" "$db" 0 "--output FILE"                         -- export --help
+# Each command's help, as "grevik help COMMAND" shows it and as --help does: FILE and INT
+# placeholders, and an exit-status footer that speaks of the store only where there is one.
+for command in "" show set import export check sketch columns text guid now date path-type \
     "text to-utf8" "text to-gbk" "text hex" "text unhex"; do
-    check "$grevik" "$db" 0 "2 usage error"                     -- $command --help
+    output=$("$grevik" help $command 2>&1)
+    code=$?
+    expect "grevik help $command is grevik $command --help" \
+        [ "$code" -eq 0 -a "$output" = "$("$grevik" $command --help 2>&1)" ]
+    expect "the help of '$command' has an exit-status footer" grep -q "^Exit status: 0" <<<"$output"
+    expect "the help of '$command' shows no CLI11 placeholders or exclusions" \
+        bash -c '! grep -Eq " TEXT\b|Excludes:|INT:" <<<"$1"' - "$output"
+    case "$command" in
+        "" | show | set | import | export | check | sketch)
+            expect "the help of '$command' names the store's failures" grep -q "database" <<<"$output"
+            expect "the help of '$command' lists --db FILE" \
+                grep -Eq -- "--db FILE +The SQLite database file" <<<"$output"
+            expect "the help of '$command' lists --read-only" grep -q -- "--read-only" <<<"$output" ;;
+        *)
+            expect "the help of '$command' says nothing of a database" \
+                bash -c '! grep -q "database" <<<"$1"' - "$output" ;;
+    esac
 done
-for command in show set import export check; do
-    check "$grevik" "$db" 0 "re:--db FILE +The SQLite database file" -- $command --help
-    check "$grevik" "$db" 0 "--read-only"                       -- $command --help
-done
+
 # ---- The column table with units and meanings -------------------------------------------------------
 for row in "FreeboardType +CFreeboardType_1 +integer +- +freeboard type .*not certain" \
     "LPP +CLPP_1 +real +m +length between perpendiculars" "DesignSpeed +CDesignSpeed_1 +real +kn " \
@@ -70,7 +99,29 @@ field LPP: '1e999' is out of range|LPP=1e999
 field LPP: '1.7976931348623157e308' is out of range of a real|LPP=1.7976931348623157e308
 field LPP is given twice (as 'LPP' and 'CLPP_1')|LPP=1 CLPP_1=2
 field Zf: 'x' is not a number|LPP=1 BilgeKeel=2 Zf=x
+unknown field 'LOA'; did you mean 'LengthOverall'?|LOA=190
+unknown field 'length_overall'; did you mean 'LengthOverall'?|length_overall=190
+unknown field 'Breadth'; did you mean 'MouldedBreadth'?|Breadth=32.26
+unknown field 'B'; did you mean 'MouldedBreadth'?|B=32
+unknown field 'Depth'; did you mean 'MouldedDepth'?|Depth=19
+unknown field 'Draught'; did you mean one of DesignDraught, ScantlingDraught, BallastDraught, |Draught=10
+unknown field 'draft'; did you mean one of DesignDraught, |draft=10
+unknown field 'CB'; did you mean one of BlockCoefficient or BlockCoefficient_Tbal?|CB=0.7
+unknown field 'DWT'; did you mean one of SummerDeadweight or DesignDraughtDeadweight?|DWT=58000
+unknown field 'lightship'; did you mean 'LightShipWeight'?|lightship=10500
+unknown field 'speed'; did you mean 'DesignSpeed'?|speed=14.5
+unknown field 'Lpp'; did you mean 'LPP'?|Lpp=185
 ROWS
+# Every bad pair is named, in the order given, and nothing is stored.
+output=$("$grevik" --db "$db" set LPP=1 MouldedBreadth=abc LPQ=3 X Zf=1 2>&1)
+code=$?
+expect "set names every bad pair" [ "$code" -eq 2 -a "$output" = "grevik: field MouldedBreadth: 'abc' is not a number
+grevik: unknown field 'LPQ'; did you mean 'LPP'?
+grevik: expected NAME=VALUE, got 'X'" ]
+# Beyond 20 bad pairs, the rest are counted.
+output=$("$grevik" --db "$db" set $(seq -f 'LPQ%g=1' 25) 2>&1)
+expect "set names 20 bad pairs and counts the rest" \
+    [ "$(wc -l <<<"$output")" -eq 21 -a "$(tail -1 <<<"$output")" = "grevik: and 5 more" ]
 
 # ---- Hostile arguments: messages quote at most 80 bytes of them ----------------------------------
 long=$(head -c 100000 /dev/zero | tr '\0' L)

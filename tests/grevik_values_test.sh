@@ -32,6 +32,18 @@ expect "one record is stored after two saves" [ "$(records "$db")" = 1 ]
 check "$grevik" "$db" 0 "ID 1" change           -- set DesignSpeed=14.123456789012345678
 check "$grevik" "$db" 0 "re:^DesignSpeed +CDesignSpeed_1 +real +14\.1234567890123$" -- show
 
+# Some fields alone: a value a line in the order named, or a JSON object; unknown names stop it.
+expect "show NAME... prints the values alone" \
+    [ "$("$grevik" --db "$db" show LPP Calflag CLPP_1)" = $'190.25\n-3\n190.25' ]
+expect "show NAME... --units gives the units" \
+    [ "$("$grevik" --db "$db" show --units LPP Calflag)" = $'190.25 m\n-3' ]
+expect "show NAME... --json gives an object of them" \
+    [ "$("$grevik" --db "$db" show --json Zf CLPP_1 LPP)" = $'{\n  "Zf": 1e-05,\n  "LPP": 190.25\n}' ]
+output=$("$grevik" --db "$db" show LPQ LPP B 2>&1)
+code=$?
+expect "show names each unknown field" [ "$code" -eq 2 -a "$output" = "grevik: unknown field 'LPQ'; did you mean 'LPP'?
+grevik: unknown field 'B'; did you mean 'MouldedBreadth'?" ]
+
 # Bad input leaves a stored record as it was: one bad pair stops the whole command.
 check "$grevik" "$db" 2 "field Zf: 'x' is not a number"         -- set LPP=1 BilgeKeel=2 Zf=x
 check "$grevik" "$db" 2 "unknown field 'LPQ'; did you mean 'LPP'?" -- set LPP=1 LPQ=1

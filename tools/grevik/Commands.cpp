@@ -11,7 +11,7 @@ namespace {
 
 // clang-format off
 constexpr Command kCommands[] = {
-    {"show", "Show the stored record, one line per column", true, defineShow},
+    {"show", "Show the stored record, one line per column, or the values of the fields named", true, defineShow},
     {"set", "Set members of the stored record (of a new one when none is stored) and save it",
      true, defineSet},
     {"import", "Store a whole record from a JSON object or a CSV header and line", true,
@@ -53,7 +53,7 @@ CLI::Validator wholeNumber(int min, int max) {
             text = std::to_string(value);
             return {};
         },
-        "INT from " + range);
+        "");
 }
 
 }  // namespace grevik

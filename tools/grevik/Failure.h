@@ -19,4 +19,12 @@ public:
     int status;
 };
 
+// A message of several lines, each after `prefix`, for a Failure: main writes "grevik: " before
+// the first line, and this puts it before each further one.
+inline std::string linesOf(const std::string& lines, const std::string& prefix) {
+    std::string out = prefix;
+    for (const char c : lines) out += c == '\n' ? "\ngrevik: " + prefix : std::string(1, c);
+    return out;
+}
+
 }  // namespace grevik

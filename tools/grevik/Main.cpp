@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Failure.h"
 #include "Fields.h"
@@ -26,10 +27,13 @@ using grevik::kFailed;
 using grevik::kUsage;
 using QuellarSpace::DataStore;
 
-constexpr const char* kExitStatus =
+constexpr const char* kStoreExitStatus =
     "Exit status: 0 success; 1 nothing found, bad input file, database busy or failed "
     "operation;\n"
     "2 usage error (unknown command or option, bad field or value on the command line).";
+constexpr const char* kToolExitStatus = "Exit status: 0 success; 1 failed; 2 usage error.";
+constexpr const char* kMoreHelp =
+    "\nRun 'grevik help' or 'grevik help COMMAND' for more information.";
 
 struct StoreOptions {
     std::string db;
@@ -56,83 +60,17 @@ std::optional<std::string> givenStore(const StoreOptions& options) {
     return given ? std::optional(options.db) : std::nullopt;
 }
 
-// "text" for grevik text: the words that lead to the command.
-std::string commandPath(const CLI::App& command) {
-    const CLI::App* parent = command.get_parent();
-    if (parent == nullptr) return {};
-    const std::string above = commandPath(*parent);
-    return above.empty() ? command.get_name() : above + " " + command.get_name();
-}
-
-// "a, b and c" (or "or").
-std::string listed(const std::vector<std::string_view>& names, const char* conjunction) {
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) out += i + 1 == names.size() ? std::string(" ") + conjunction + " " : ", ";
-        out += names[i];
-    }
-    return out;
-}
-
-// Where a command is due and a word names none (or nothing follows), CLI11 says only "A
-// subcommand is required"; this names the word and the nearest command instead.
-std::optional<std::string> commandProblem(const CLI::App& app, int argc, char** argv) {
-    const auto named = [](const CLI::App* command) { return !command->get_name().empty(); };
-    const CLI::App* at = &app;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--" || word == "-h" || word == "--help" || word == "--version") return {};
-        if (word.size() > 1 && word.starts_with('-')) {
-            // Step over the option's value, which may itself look like a word.
-            for (const CLI::App* scope = at; scope != nullptr && word.find('=') == word.npos;
-                 scope = scope->get_parent()) {
-                if (const CLI::Option* option = scope->get_option_no_throw(word)) {
-                    if (option->get_items_expected_min() == 0) break;
-                    if (++i == argc) return {};  // CLI11 says that the value is missing
-                    break;
-                }
-            }
-            continue;
-        }
-        const std::vector<const CLI::App*> commands = at->get_subcommands(named);
-        if (commands.empty()) return {};  // the command's own arguments
-        const CLI::App* next = nullptr;
-        std::vector<std::string_view> names;
-        for (const CLI::App* command : commands) {
-            if (command->check_name(word)) next = command;
-            names.push_back(command->get_name());
-        }
-        if (next != nullptr) {
-            at = next;
-            continue;
-        }
-        std::string message = "unknown command " + grevik::quoted(word);
-        if (at != &app) message += " after '" + commandPath(*at) + "'";
-        const std::string_view nearest = grevik::nearestName(word, names);
-        return message + (nearest.empty() ? "; the commands are " + listed(names, "and")
-                                          : "; did you mean '" + std::string(nearest) + "'?");
-    }
-    if (at->get_require_subcommand_min() == 0) return {};
-    std::vector<std::string_view> names;
-    for (const CLI::App* command : at->get_subcommands(named)) names.push_back(command->get_name());
-    return "no command" + (at == &app ? std::string() : " after '" + commandPath(*at) + "'") +
-           "; name one of " + listed(names, "or");
-}
-
-int run(int argc, char** argv) {
+int run(std::vector<std::string> args) {
     CLI::App app{
-        "Looks at and changes the ship's basic data stored in an SQLite file, and converts text.",
+        "Looks at and changes the ship's basic data, stored in an SQLite file or a PostgreSQL "
+        "database, and converts text.",
         "grevik"};
-    // Set before the commands are added, which take it over.
-    app.footer(kExitStatus);
+    app.footer(kStoreExitStatus);
     app.set_version_flag("--version", "grevik " GREVIK_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
     // An argument such as "/tmp/ship.db" is a path, never an option, on Windows too.
     app.allow_windows_style_options(false);
-    app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "grevik: " + std::string(error.what()) + "\nRun with --help for more information.\n";
-    });
     StoreOptions options;
     addStoreOptions(app, options);
 
@@ -144,25 +82,44 @@ int run(int argc, char** argv) {
     std::vector<Defined> defined;
     for (const grevik::Command& command : grevik::commands()) {
         CLI::App* sub = app.add_subcommand(command.name, command.summary);
+        // Before the definition, which may give a footer of its own to the command and to the
+        // commands below it.
+        sub->footer(command.usesStore ? kStoreExitStatus : kToolExitStatus);
         grevik::Action action = command.define(*sub);
         if (command.usesStore) addStoreOptions(*sub, options);
         defined.push_back({sub, std::move(action), command.usesStore});
     }
-
-    if (const auto problem = commandProblem(app, argc, argv)) {
-        throw Failure(kUsage, *problem + "\nRun with --help for more information.");
+    // "grevik help show" is "grevik show --help", as in git.
+    app.add_subcommand("help", "Show the help of grevik or of a command: grevik help [COMMAND]")
+        ->footer(kToolExitStatus);
+    grevik::CommandLine line = grevik::readCommandLine(app, args);
+    if (line.firstCommand != 0 && args[line.firstCommand] == "help") {
+        args.erase(args.begin() + std::ptrdiff_t(line.firstCommand));
+        args.push_back("--help");
+        line = grevik::readCommandLine(app, args);
     }
+    if (line.problem) throw Failure(kUsage, *line.problem + kMoreHelp);
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+        app.parse(std::move(reversed));
+    } catch (const CLI::CallForHelp& request) {
+        return app.exit(request);
+    } catch (const CLI::CallForAllHelp& request) {
+        return app.exit(request);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        // Help and version end the parse too, with status 0; every other parse error is usage.
-        return app.exit(error) == 0 ? 0 : kUsage;
+        throw Failure(kUsage, grevik::parseProblem(error, *line.command) + kMoreHelp);
     }
     for (const Defined& command : defined) {
         if (!command.command->parsed()) continue;
         grevik::Session session;
         if (command.usesStore) {
-            session.location = grevik::storeLocation(givenStore(options));
+            try {
+                session.location = grevik::storeLocation(givenStore(options));
+            } catch (const Failure& failure) {
+                throw Failure(failure.status, failure.what() + std::string(kMoreHelp));
+            }
             session.shown = DataStore::shownName(session.location);
             session.readOnly = options.readOnly;
         }
@@ -175,17 +132,14 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     grevik::setBinaryStreams();
-    std::vector<std::string> args = grevik::arguments(argc, argv);
-    std::vector<char*> pointers;
-    for (std::string& arg : args) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
+    std::vector<std::string> args = grevik::normalizedArguments(grevik::arguments(argc, argv));
     int status = 0;
     std::string message;
     bool unwritten = false;
     // A write that fails ends the command there, while errno still says why.
     std::cout.exceptions(std::ios::badbit);
     try {
-        status = run(static_cast<int>(args.size()), pointers.data());
+        status = run(std::move(args));
     } catch (const Failure& failure) {
         message = failure.what();
         status = failure.status;

@@ -1,4 +1,5 @@
 // The commands on the stored record: show, set, import, export, check, sketch, and columns.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Fields.h"
 #include "Import.h"
 #include "Listing.h"
+#include "Meanings.h"
 #include "Output.h"
 #include "Quote.h"
 #include "Sketch.h"
@@ -52,13 +54,56 @@ std::unique_ptr<BasicDataDAO> readStore(const Session& session) {
 }
 
 struct ShowOptions {
+    std::vector<std::string> names;
     bool json = false;
     bool units = false;
 };
 
+// The values of the named fields: one a line, in the order named, or a JSON object keyed by
+// member name.
+std::string fieldValues(const BasicDataDAO& record,
+                        const std::vector<const BasicDataColumn*>& fields, bool json, bool units) {
+    std::string out;
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+        const BasicDataColumn* column = *field;
+        const std::string value = valueText(record, *column);
+        // A JSON object names each member once.
+        if (json && std::find(fields.begin(), field, column) != field) continue;
+        if (json) {
+            out += std::string(out.empty() ? "{\n" : ",\n") + "  \"" +
+                   std::string(QuellarSpace::memberName(*column)) + "\": " + jsonValue(value);
+        } else {
+            out += value +
+                   (units && !unitOf(*column).empty() ? " " + std::string(unitOf(*column)) : "") +
+                   "\n";
+        }
+    }
+    return json ? out + "\n}\n" : out;
+}
+
 int show(const Session& session, const ShowOptions& options) {
+    // The names are checked before the store is opened.
+    std::vector<const BasicDataColumn*> fields;
+    InputErrors errors;
+    for (const std::string& name : options.names) {
+        const BasicDataColumn* column = findColumn(name);
+        if (column == nullptr) {
+            errors.add(unknownField(name));
+        } else {
+            fields.push_back(column);
+        }
+    }
+    try {
+        errors.throwIfAny();
+    } catch (const InputError& error) {
+        throw Failure(kUsage, linesOf(error.what(), ""));
+    }
     const auto record = readStore(session);
-    std::cout << (options.json ? listingJson(*record) : listing(*record, options.units));
+    if (!fields.empty()) {
+        std::cout << fieldValues(*record, fields, options.json, options.units);
+    } else {
+        std::cout << (options.json ? listingJson(*record) : listing(*record, options.units));
+    }
     return 0;
 }
 
@@ -69,18 +114,22 @@ struct SetOptions {
 
 int set(const Session& session, const SetOptions& options) {
     // Everything is checked before the store is opened, so bad input leaves it untouched.
+    // Every bad pair is reported, and then nothing is stored.
     Changes changes;
+    InputErrors errors;
     for (const std::string& assignment : options.assignments) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos) {
-            throw Failure(kUsage, "expected NAME=VALUE, got " + grevik::quoted(assignment));
+            errors.add("expected NAME=VALUE, got " + grevik::quoted(assignment));
+            continue;
         }
-        try {
-            changes.add(std::string_view(assignment).substr(0, equals),
-                        std::string_view(assignment).substr(equals + 1));
-        } catch (const InputError& error) {
-            throw Failure(kUsage, error.what());
-        }
+        changes.add(std::string_view(assignment).substr(0, equals),
+                    std::string_view(assignment).substr(equals + 1), errors);
+    }
+    try {
+        errors.throwIfAny();
+    } catch (const InputError& error) {
+        throw Failure(kUsage, linesOf(error.what(), ""));
     }
     store(session, changes, options.write);
     return 0;
@@ -97,8 +146,8 @@ int import(const Session& session, const ImportOptions& options) {
     try {
         changes = importRecord(content);
     } catch (const InputError& error) {
-        throw Failure(
-            kFailed, (options.file == "-" ? "standard input" : options.file) + ": " + error.what());
+        const std::string source = options.file == "-" ? "standard input" : options.file;
+        throw Failure(kFailed, linesOf(error.what(), source + ": "));
     }
     // Every member is given, so the stored record is replaced as a whole.
     store(session, changes, options.write);
@@ -112,6 +161,7 @@ struct ExportOptions {
 };
 
 int exportRecord(const Session& session, const ExportOptions& options) {
+    if (options.json && options.csv) throw Failure(kUsage, "give --json or --csv, not both");
     const auto record = readStore(session);
     const std::string text = options.csv ? exportCsv(*record) : exportJson(*record);
     if (options.output.empty()) {
@@ -152,6 +202,11 @@ int columns(bool json) {
 
 Action defineShow(CLI::App& command) {
     auto options = std::make_shared<ShowOptions>();
+    command
+        .add_option("NAME", options->names,
+                    "Only these fields (LPP, or CLPP_1): each value on a line of its own, in the "
+                    "order given")
+        ->type_name("");
     command.add_flag("--json", options->json, "As a JSON object, each column with its unit");
     command.add_flag("--units", options->units,
                      "Each value followed by its usual unit (grevik columns lists them)");
@@ -163,25 +218,30 @@ Action defineSet(CLI::App& command) {
     command
         .add_option("NAME=VALUE", options->assignments,
                     "A member (LPP) or column (CLPP_1) name and its value")
-        ->required();
+        ->required()
+        ->type_name("");
     addWriteOptions(command, options->write);
     return [options](const Session& session) { return set(session, *options); };
 }
 
 Action defineImport(CLI::App& command) {
     auto options = std::make_shared<ImportOptions>();
-    command.add_option("FILE", options->file, "The file to read, - for standard input")->required();
+    command.add_option("FILE", options->file, "The file to read, - for standard input")
+        ->required()
+        ->type_name("");
     addWriteOptions(command, options->write);
     return [options](const Session& session) { return import(session, *options); };
 }
 
 Action defineExport(CLI::App& command) {
     auto options = std::make_shared<ExportOptions>();
-    CLI::Option* json = command.add_flag("--json", options->json, "As JSON (default)");
-    command.add_flag("--csv", options->csv, "As a CSV header and line")->excludes(json);
-    command.add_option("--output", options->output,
-                       "Write to FILE instead of standard output; FILE is replaced only once "
-                       "the whole export is written");
+    command.add_flag("--json", options->json, "As JSON (default)");
+    command.add_flag("--csv", options->csv, "As a CSV header and line, instead of JSON");
+    command
+        .add_option("--output", options->output,
+                    "Write to FILE instead of standard output; FILE is replaced only once "
+                    "the whole export is written")
+        ->type_name("FILE");
     return [options](const Session& session) { return exportRecord(session, *options); };
 }
 

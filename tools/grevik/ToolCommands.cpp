@@ -121,6 +121,11 @@ int pathType(const std::string& path) {
 
 Action defineText(CLI::App& command) {
     command.require_subcommand(1);
+    // Before the filters are added, which take it over.
+    command.footer(
+        "Exit status: 0 success; 1 a file that cannot be read, text that cannot be converted "
+        "exactly (without --replace),\na bad line of hex digits, or output that cannot be "
+        "written; 2 usage error.");
     auto options = std::make_shared<TextOptions>();
     const struct {
         const char* name;
@@ -136,8 +141,9 @@ Action defineText(CLI::App& command) {
     };
     for (const auto& filter : filters) {
         CLI::App* filterCommand = command.add_subcommand(filter.name, filter.description);
-        filterCommand->add_option("FILE", options->file,
-                                  "The file to read; standard input when none or -");
+        filterCommand
+            ->add_option("FILE", options->file, "The file to read; standard input when none or -")
+            ->type_name("");
         if (filter.mode == TextMode::toUtf8 || filter.mode == TextMode::toGbk) {
             filterCommand->add_flag(
                 "--replace", options->replace,
@@ -158,20 +164,27 @@ Action defineNow(CLI::App& command) {
                     "0 YYYY-MM-DD hh:mm:ss (default), 1 YYYYMMDDhhmmss, 2 YYYY-MM-DD-hh-mm-ss, "
                     "3 YYYYMMDD, 4 YYMMDDhhmmss, 5 MMDDhhmmss, 6 minute, second and milliseconds "
                     "run together, 7 YYYY-MM-DD hh:mm:ss.f (f: milliseconds)")
+        ->type_name("INT")
         ->transform(wholeNumber(0, 7));
     return [layout](const Session&) { return now(*layout); };
 }
 
 Action defineDate(CLI::App& command) {
     auto days = std::make_shared<int>(0);
-    command.add_option("--days", *days, "Days times 86400 seconds from now, negative for the past")
+    command
+        .add_option("--days", *days,
+                    "Days times 86400 seconds from now (-24855 to 24855), negative for the past")
+        ->type_name("INT")
         ->transform(wholeNumber(-24855, 24855));
     return [days](const Session&) { return date(*days); };
 }
 
 Action definePathType(CLI::App& command) {
+    command.footer(
+        "Exit status: 0 the path is a directory, a file or neither; 1 it is not there or its "
+        "status cannot be read;\n2 usage error.");
     auto path = std::make_shared<std::string>();
-    command.add_option("PATH", *path, "The path to look at")->required();
+    command.add_option("PATH", *path, "The path to look at")->required()->type_name("");
     return [path](const Session&) { return pathType(*path); };
 }
 
