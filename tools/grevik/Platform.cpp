@@ -116,6 +116,8 @@ namespace {
 
 wchar_t removedOnSignal[32768];
 volatile std::sig_atomic_t removing = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM};
+void (*previous[std::size(kEndingSignals)])(int) = {};
 
 extern "C" void removeAndEnd(int signal) {
     if (removing) _wunlink(removedOnSignal);
@@ -130,14 +132,19 @@ void removeOnSignal(const std::string& name) {
     if (path.size() >= std::size(removedOnSignal)) return;
     std::wmemcpy(removedOnSignal, path.c_str(), path.size() + 1);
     removing = 1;
-    std::signal(SIGINT, removeAndEnd);
-    std::signal(SIGTERM, removeAndEnd);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        previous[i] = std::signal(kEndingSignals[i], removeAndEnd);
+        // A signal that the tool was started to ignore stays ignored.
+        if (previous[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
+    }
 }
 
 void keepOnSignal() {
+    if (!removing) return;
     removing = 0;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        if (previous[i] != SIG_ERR) std::signal(kEndingSignals[i], previous[i]);
+    }
 }
 
 unsigned long processId() { return GetCurrentProcessId(); }
@@ -206,6 +213,8 @@ namespace {
 char removedOnSignal[8192];
 volatile std::sig_atomic_t removing = 0;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// What each signal did before, put back when the file is kept; SIGXFSZ last.
+struct sigaction previous[std::size(kEndingSignals) + 1];
 
 extern "C" void removeAndEnd(int signal) {
     const int error = errno;
@@ -219,12 +228,14 @@ extern "C" void removeAndEnd(int signal) {
     raise(signal);
 }
 
-void handle(int signal, void (*handler)(int)) {
+void handle(int signal, void (*handler)(int), struct sigaction& before) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
-    sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, &before);
+    // A signal that the tool was started to ignore (nohup) stays ignored.
+    if (before.sa_handler == SIG_IGN && handler != SIG_IGN) sigaction(signal, &before, nullptr);
 }
 
 }  // namespace
@@ -233,14 +244,19 @@ void removeOnSignal(const std::string& name) {
     if (name.size() >= sizeof removedOnSignal) return;
     std::memcpy(removedOnSignal, name.c_str(), name.size() + 1);
     removing = 1;
-    for (const int signal : kEndingSignals) handle(signal, removeAndEnd);
-    handle(SIGXFSZ, SIG_IGN);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        handle(kEndingSignals[i], removeAndEnd, previous[i]);
+    }
+    handle(SIGXFSZ, SIG_IGN, previous[std::size(kEndingSignals)]);
 }
 
 void keepOnSignal() {
+    if (!removing) return;
     removing = 0;
-    for (const int signal : kEndingSignals) handle(signal, SIG_DFL);
-    handle(SIGXFSZ, SIG_DFL);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], &previous[i], nullptr);
+    }
+    sigaction(SIGXFSZ, &previous[std::size(kEndingSignals)], nullptr);
 }
 
 unsigned long processId() { return static_cast<unsigned long>(getpid()); }

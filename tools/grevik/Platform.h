@@ -60,9 +60,10 @@ bool syncFile(std::FILE* stream);
 // A system or file system that cannot sync a folder counts as success.
 bool syncFolder(const std::string& folder);
 
-// While it is set (until keepOnSignal), the file `name` is removed when SIGINT, SIGTERM or SIGHUP
-// ends the process, and a write past the file-size limit fails (EFBIG) instead of ending it. A
-// name too long for the handler's buffer is not removed by it.
+// While it is set (until keepOnSignal, which puts the signals' handling back as it was), the file
+// `name` is removed when SIGINT, SIGTERM or SIGHUP ends the process, and a write past the
+// file-size limit fails (EFBIG) instead of ending it. A signal that the process ignores stays
+// ignored; a name too long for the handler's buffer is not removed by it.
 void removeOnSignal(const std::string& name);
 void keepOnSignal();
 
