@@ -50,7 +50,7 @@ void addStoreOptions(CLI::App& command, StoreOptions& options) {
     options.dbOptions.push_back(db->type_name("FILE"));
     command.add_flag("--read-only", options.readOnly,
                      "Open the database read-only, so that set and import fail without writing "
-                     "(show, export and check always read only)");
+                     "(show, export, check and sketch always read only)");
 }
 
 // The --db text when any --db was given, even an empty one.
