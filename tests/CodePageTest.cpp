@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "stringhelper/StringHelper.h"
 
 using QuellarSpace::StringHelper;
 
 namespace {
 
-std::string hexOf(const std::string& s) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
+using testbytes::hexOf;
 
 // Every double-byte code that Windows assigns in code page 936: lead 0x81-0xFE, trail
 // 0x40-0x7E and 0x80-0xFE.

@@ -5,36 +5,15 @@
 
 #include <string>
 
+#include "Bytes.h"
 #include "stringhelper/system/Cp936.h"
 #include "stringhelper/system/System.h"
 
 namespace QuellarSpace::sys {
 namespace {
 
-std::string hexOf(const std::string& s) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-
-std::string utf8Of(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
+using testbytes::hexOf;
+using testbytes::utf8Of;
 
 class Cp936Converters : public ::testing::Test {
 protected:

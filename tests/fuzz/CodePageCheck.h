@@ -1,6 +1,6 @@
 // What the two code-page fuzz targets share: a plain UTF-8 reader that follows the library's
-// documented rules for malformed input, a UTF-8 writer, the GBK byte ranges, and the check of an
-// in-place conversion against the one that returns a new string.
+// documented rules for malformed input, the GBK byte ranges, and the check of an in-place
+// conversion against the one that returns a new string.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../Bytes.h"
 #include "FuzzCheck.h"
 
 namespace fuzzcheck {
@@ -70,26 +71,6 @@ inline std::vector<Utf8Unit> readUtf8(std::string_view text) {
         units.push_back({valid ? cp : 0xFFFD, !valid});
     }
     return units;
-}
-
-inline std::string utf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 inline bool isGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }

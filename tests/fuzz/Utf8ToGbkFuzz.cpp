@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (unit.cp > 0xFFFF) {
             expected += "??";  // one "?" for each half of the surrogate pair
         } else {
-            const std::string one = StringHelper::UTF8ToGBK(fuzzcheck::utf8(unit.cp));
+            const std::string one = StringHelper::UTF8ToGBK(testbytes::utf8Of(unit.cp));
             FUZZ_CHECK("a code point gives one GBK character or the substitute",
                        one == "?" || oneGbkCharacter(one));
             expected += one;
