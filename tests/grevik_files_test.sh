@@ -5,12 +5,7 @@
 #
 #   grevik_files_test.sh PATH-TO-GREVIK [sqlite|postgresql]
 set -uo pipefail
-grevik=$(realpath "$1")
-engine="${2:-sqlite}"
-tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
-source "$tests/harness.sh"
-source "$tests/engines.sh"
-exec </dev/null
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/engine_prelude.sh" "$@"
 
 # ---- Round trips -----------------------------------------------------------------------------------
 ship=$(store ship)

@@ -6,12 +6,7 @@
 #   grevik_names_test.sh PATH-TO-GREVIK [sqlite|postgresql]   (GREVIK_ON_WINDOWS=1: the tool is
 #                                                           a Windows build)
 set -uo pipefail
-grevik=$(realpath "$1")
-engine="${2:-sqlite}"
-tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
-source "$tests/harness.sh"
-source "$tests/engines.sh"
-exec </dev/null
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/engine_prelude.sh" "$@"
 
 # says WHAT STATUS FRAGMENT [ABSENT] -- ARGS...: grevik ARGS exits with STATUS, and its output
 # holds FRAGMENT and not ABSENT.

@@ -4,12 +4,7 @@
 #
 #   grevik_values_test.sh PATH-TO-GREVIK [sqlite|postgresql]
 set -uo pipefail
-grevik=$(realpath "$1")
-engine="${2:-sqlite}"
-tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
-source "$tests/harness.sh"
-source "$tests/engines.sh"
-exec </dev/null
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/engine_prelude.sh" "$@"
 
 db=$(store ship)
 check "$grevik" "$db" 0 "ID 1" change           -- set LPP=182.5 MouldedBreadth=32.26 BilgeKeel=1
