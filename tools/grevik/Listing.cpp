@@ -13,17 +13,17 @@ using QuellarSpace::memberName;
 
 namespace {
 
-size_t memberWidth() {
-    size_t width = 0;
+// The widest text that `text` gives for a column, and at least `least`.
+template <class Text>
+size_t widest(Text text, size_t least = 0) {
+    size_t width = least;
     for (const BasicDataColumn& c : kBasicDataColumns)
-        width = std::max(width, memberName(c).size());
+        width = std::max(width, std::string_view(text(c)).size());
     return width;
 }
 
 size_t columnWidth() {
-    size_t width = 0;
-    for (const BasicDataColumn& c : kBasicDataColumns) width = std::max(width, c.name.size());
-    return width;
+    return widest([](const BasicDataColumn& c) { return c.name; });
 }
 
 std::string padded(std::string_view text, size_t width) {
@@ -32,16 +32,10 @@ std::string padded(std::string_view text, size_t width) {
     return out;
 }
 
-size_t unitWidth() {
-    size_t width = 4;  // "unit"
-    for (const BasicDataColumn& c : kBasicDataColumns) width = std::max(width, unitOf(c).size());
-    return width;
-}
-
 }  // namespace
 
 std::string listing(const BasicDataDAO& data, bool units) {
-    const size_t member = memberWidth();
+    const size_t member = widest(memberName);
     const size_t column = columnWidth();
     std::string out = padded("ID", member) + "  " + std::to_string(data.ID) + "\n";
     for (const BasicDataColumn& c : kBasicDataColumns) {
@@ -66,9 +60,9 @@ std::string listingJson(const BasicDataDAO& data) {
 }
 
 std::string columnTable() {
-    const size_t member = memberWidth();
+    const size_t member = widest(memberName);
     const size_t column = columnWidth();
-    const size_t unit = unitWidth();
+    const size_t unit = widest(unitOf, 4);  // at least "unit"
     std::string out = padded("member", member) + "  " + padded("column", column) + "  " +
                       padded("type", 7) + "  " + padded("unit", unit) + "  meaning\n";
     for (const BasicDataColumn& c : kBasicDataColumns) {
