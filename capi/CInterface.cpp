@@ -173,7 +173,7 @@ int32_t storeCall(grevik_text* message, Operation operation) noexcept {
     }
 }
 
-// Trims `text` in place to the part `keep` says, which lies inside it.
+// Trims `text` in place to `kept`, a part of it.
 void keepOnly(grevik_text* text, std::string_view kept) {
     if (text == nullptr || text->data == nullptr) return;
     const size_t size = kept.size();
