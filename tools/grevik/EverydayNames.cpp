@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basicdata/BasicDataColumns.h"
+#include "platform/NameCase.h"
 
 namespace grevik {
 
@@ -86,10 +87,9 @@ static_assert(wellFormed(), "an everyday name leads to a member that the record 
 std::string key(std::string_view word) {
     std::string out;
     for (const char c : word) {
-        if (c >= 'A' && c <= 'Z') {
-            out += char(c - 'A' + 'a');
-        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            out += c;
+        const char folded = QuellarSpace::foldedChar(c);
+        if ((folded >= 'a' && folded <= 'z') || (folded >= '0' && folded <= '9')) {
+            out += folded;
         } else if (c != ' ' && c != '-' && c != '_' && c != '.') {
             return {};  // no everyday name holds other characters
         }
