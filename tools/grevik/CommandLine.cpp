@@ -7,16 +7,6 @@ namespace grevik {
 
 namespace {
 
-// "a, b and c" (or "or").
-std::string listed(const std::vector<std::string_view>& names, const char* conjunction) {
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) out += i + 1 == names.size() ? std::string(" ") + conjunction + " " : ", ";
-        out += names[i];
-    }
-    return out;
-}
-
 // " after 'text'", or nothing for the tool itself.
 std::string after(const CLI::App& command) {
     const std::string path = commandPath(command);

@@ -115,14 +115,8 @@ std::string unknownField(std::string_view name) {
     const std::vector<std::string_view> everyday = everydayMembers(name);
     if (everyday.size() == 1) return message + "; did you mean " + quoted(everyday[0]) + "?";
     if (everyday.size() > 1) {
-        message += "; did you mean one of ";
-        for (size_t i = 0; i < everyday.size(); ++i) {
-            message += std::string(i == 0                     ? ""
-                                   : i + 1 == everyday.size() ? " or "
-                                                              : ", ") +
-                       std::string(everyday[i]);
-        }
-        return message + "? (grevik columns says what each means)";
+        return message + "; did you mean one of " + listed(everyday, "or") +
+               "? (grevik columns says what each means)";
     }
     if (const std::string_view best = nearestName(name, names); !best.empty()) {
         message += "; did you mean " + quoted(best) + "?";

@@ -19,4 +19,13 @@ std::string quoted(std::string_view text) {
     return "'" + std::string(text.substr(0, kQuotedBytes)) + "'" + cutMark(text);
 }
 
+std::string listed(const std::vector<std::string_view>& names, const char* conjunction) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) out += i + 1 == names.size() ? std::string(" ") + conjunction + " " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
 }  // namespace grevik

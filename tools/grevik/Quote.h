@@ -1,4 +1,4 @@
-// Quoting of input texts in grevik's messages.
+// Quoting of input texts in grevik's messages, and lists of names in them.
 //
 // A message names what was wrong with an input, never the whole input: a text beyond
 // kQuotedBytes bytes is cut and marked as cut, so that a hostile name or value of any size gives
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grevik {
 
@@ -18,5 +19,8 @@ std::string excerpt(std::string_view text);
 
 // The excerpt in single quotes: 'text', or 'first 80 bytes'... (cut, N bytes in all).
 std::string quoted(std::string_view text);
+
+// "a, b and c", with `conjunction` ("and", "or") before the last name.
+std::string listed(const std::vector<std::string_view>& names, const char* conjunction);
 
 }  // namespace grevik
