@@ -13,10 +13,8 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Failure.h"
-#include "Fields.h"
 #include "Output.h"
 #include "Platform.h"
-#include "Quote.h"
 #include "StoreAccess.h"
 #include "platform/DataStore.h"
 
