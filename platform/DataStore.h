@@ -100,6 +100,11 @@ public:
     // a null `factory` removes the registration.
     static ResultMsg registerFactory(const std::string& classKey, Factory factory);
 
+    // Sets `count` to the number of records that the table of the class named by `classKey`
+    // holds, as FindAll would hand them out (0 for a missing table). A tool that shows one record
+    // says so when there are more.
+    static ResultMsg countRecords(const std::string& classKey, int32_t& count);
+
     // A stored value that the record of a class cannot hold exactly, so that reading and saving
     // the record would change it: a text in a numeric column, a real in an integer column, a
     // number out of the member's range.

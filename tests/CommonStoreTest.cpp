@@ -597,6 +597,8 @@ private:
                 }
             }
             for (size_t i = 1; i < watched.size(); ++i) {
+                // Nothing crosses once cut, also what arrived while this poll waited.
+                if (cut_) break;
                 if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
                 const size_t at = i - 1;
                 const int to = fds_[at ^ 1];
@@ -856,14 +858,14 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
         const char* reason;
     };
     const std::vector<Case> onSqlite = {
-        {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
-        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an integer primary key"},
+        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY DESC, Ccount INTEGER)",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER) WITHOUT ROWID",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER, PRIMARY KEY (id, Ccount))",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (Ccount INTEGER)", "no id column"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER);"
          "INSERT INTO T_Probe VALUES (0, 1)",
@@ -925,8 +927,7 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
 // The store keeps what it has learnt of a table between calls; every change of schema, by
 // another program or undone by a rollback, must be seen at the next call.
 TEST_P(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {
-    const char* const reason =
-        onServer() ? "not an integer primary key" : "not an INTEGER PRIMARY KEY";
+    const char* const reason = "not an integer primary key";
     auto findFails = [&] {
         Objects objects;
         ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);

@@ -215,9 +215,9 @@ if server; then
     point=""
 else
     refused int-key "CREATE TABLE T_BasicData_1 (id INT PRIMARY KEY, CLPP_1 REAL)" \
-        "its id column is not an INTEGER PRIMARY KEY"
+        "its id column is not an integer primary key"
     refused no-key "CREATE TABLE T_BasicData_1 (id INTEGER, CLPP_1 REAL);
-        INSERT INTO T_BasicData_1 VALUES (1, 2)" "its id column is not an INTEGER PRIMARY KEY"
+        INSERT INTO T_BasicData_1 VALUES (1, 2)" "its id column is not an integer primary key"
     refused no-id "CREATE TABLE T_BasicData_1 (CLPP_1 REAL)" "it has no id column"
     for id in 0 -1 2147483648; do
         refused "id$id" "CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, CLPP_1 REAL);
