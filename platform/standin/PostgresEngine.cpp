@@ -114,21 +114,25 @@ uint64_t bigEndian(const char* bytes, int length) {
     return value;
 }
 
-// The text of a binary result value, written as the SQLite engine writes the same value, in
-// `buffer` or in the result itself.
-std::string_view cellText(Oid type, const char* bytes, int length, char (&buffer)[32]) {
-    auto text = [&](auto value) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string_view(buffer, size_t(result.ptr - buffer));
-    };
-    if (type == kInt2 && length == 2) return text(int16_t(bigEndian(bytes, 2)));
-    if (type == kInt4 && length == 4) return text(int32_t(bigEndian(bytes, 4)));
-    if (type == kInt8 && length == 8) return text(int64_t(bigEndian(bytes, 8)));
+// A binary integer result value of any width.
+int64_t integerOf(Oid type, const char* bytes, int length) {
+    if (type == kInt2 && length == 2) return int16_t(bigEndian(bytes, 2));
+    if (type == kInt4 && length == 4) return int32_t(bigEndian(bytes, 4));
+    return int64_t(bigEndian(bytes, length));
+}
+
+// Hands a binary result value to the sink as the number it is; every other type is read as text.
+void putCell(RowSink& sink, size_t column, Oid type, const char* bytes, int length) {
+    if (type == kInt2 && length == 2) return sink.integer(column, int16_t(bigEndian(bytes, 2)));
+    if (type == kInt4 && length == 4) return sink.integer(column, int32_t(bigEndian(bytes, 4)));
+    if (type == kInt8 && length == 8) return sink.integer(column, int64_t(bigEndian(bytes, 8)));
     if (type == kFloat4 && length == 4) {
-        return text(double(std::bit_cast<float>(uint32_t(bigEndian(bytes, 4)))));
+        return sink.real(column, double(std::bit_cast<float>(uint32_t(bigEndian(bytes, 4)))));
     }
-    if (type == kFloat8 && length == 8) return text(std::bit_cast<double>(bigEndian(bytes, 8)));
-    return std::string_view(bytes, size_t(length));  // every other type is read as its text
+    if (type == kFloat8 && length == 8) {
+        return sink.real(column, std::bit_cast<double>(bigEndian(bytes, 8)));
+    }
+    sink.cell(column, std::string_view(bytes, size_t(length)));
 }
 
 bool isNumberType(Oid type) {
@@ -329,14 +333,9 @@ public:
                 return ok();
             }
         }
-        char buffer[32];
         if (!PQgetisnull(r, 0, 0)) {
-            least = std::atoll(std::string(cellText(PQftype(r, 0), PQgetvalue(r, 0, 0),
-                                                    PQgetlength(r, 0, 0), buffer))
-                                   .c_str());
-            greatest = std::atoll(std::string(cellText(PQftype(r, 1), PQgetvalue(r, 0, 1),
-                                                       PQgetlength(r, 0, 1), buffer))
-                                      .c_str());
+            least = integerOf(PQftype(r, 0), PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+            greatest = integerOf(PQftype(r, 1), PQgetvalue(r, 0, 1), PQgetlength(r, 0, 1));
         }
         const int idCell = kFirst + plan.idColumn;
         for (int row = 0; row < PQntuples(r); ++row) {
@@ -345,8 +344,8 @@ public:
             for (size_t i = 0; i < plan.columns.size(); ++i) {
                 const int column = kFirst + int(i);
                 if (PQgetisnull(r, row, column)) continue;
-                sink.cell(i, cellText(PQftype(r, column), PQgetvalue(r, row, column),
-                                      PQgetlength(r, row, column), buffer));
+                putCell(sink, i, PQftype(r, column), PQgetvalue(r, row, column),
+                        PQgetlength(r, row, column));
             }
             sink.endRow();
         }

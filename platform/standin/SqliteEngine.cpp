@@ -147,30 +147,21 @@ ResultMsg bindValue(sqlite3_stmt* stmt, int index, const RowRecord& record, int 
     return result;
 }
 
-// Hands the cell of result column `column` to the sink as text, reading it once; NULL is no cell.
-// A real is written in the shortest form that reads back exactly.
+// Hands the cell of result column `column` to the sink, reading it once; NULL is no cell.
 void putCell(sqlite3_stmt* stmt, int column, RowSink& sink, size_t planColumn) {
-    char buffer[32];
     switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_NULL:
             return;
-        case SQLITE_INTEGER: {
-            auto end =
-                std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_int64(stmt, column));
-            sink.cell(planColumn, std::string_view(buffer, size_t(end.ptr - buffer)));
+        case SQLITE_INTEGER:
+            sink.integer(planColumn, sqlite3_column_int64(stmt, column));
             return;
-        }
-        case SQLITE_FLOAT: {
-            auto end =
-                std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_double(stmt, column));
-            sink.cell(planColumn, std::string_view(buffer, size_t(end.ptr - buffer)));
+        case SQLITE_FLOAT:
+            sink.real(planColumn, sqlite3_column_double(stmt, column));
             return;
-        }
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-            sink.cell(planColumn,
-                      bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(stmt, column)))
-                            : std::string_view());
+            const auto size = size_t(sqlite3_column_bytes(stmt, column));
+            sink.cell(planColumn, bytes ? std::string_view(bytes, size) : std::string_view());
             return;
         }
     }

@@ -1,6 +1,7 @@
 // The rules of the stand-in's store that hold for both engines (see TableRules.h).
 #include "platform/standin/TableRules.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -127,14 +128,9 @@ ResultMsg planRead(const StoredTable& table, int idColumn, const RowRecord* shap
     return ok();
 }
 
-RowRecord& RowBuffer::append() {
-    if (size_ == records_.size()) records_.push_back(std::make_unique<RowRecord>());
+RowBuffer::Kept& RowBuffer::appendKept() {
+    if (size_ == records_.size()) records_.push_back(std::make_unique<Kept>());
     return *records_[size_++];
-}
-
-void RowBuffer::assign(const RowBuffer& other) {
-    clear();
-    for (size_t i = 0; i < other.size(); ++i) append() = other[i];
 }
 
 RowSink::RowSink(const StoredTable& table, const ReadPlan& plan, RowBuffer& rows,
@@ -147,18 +143,20 @@ RowSink::RowSink(const StoredTable& table, const ReadPlan& plan, RowBuffer& rows
       firstInexact_(inexact ? inexact->size() : 0) {}
 
 void RowSink::beginRow() {
-    row_ = &rows_.append();
+    row_ = &rows_.appendKept();
+    row_->record.tableName = table_.name;
     rowInexact_ = inexact_ ? inexact_->size() : 0;
     rowId_ = 0;
-    row_->tableName = table_.name;
     slot_ = 0;
 }
 
 void RowSink::cell(size_t column, std::string_view text) {
     const ReadColumn& c = plan_.columns[column];
-    row_->colName[slot_] = c.name;
-    row_->colType[slot_] = c.storedType;
-    row_->colValue[slot_].assign(text);
+    RowRecord& record = row_->record;
+    record.colName[slot_] = c.name;
+    record.colType[slot_] = c.storedType;
+    record.colValue[slot_].assign(text);
+    row_->formatted[slot_] = false;
     if (inexact_ != nullptr && c.shapeType != 0) {
         std::string reason = inexactReason(c.shapeType, text);
         if (!reason.empty()) inexact_->push_back({0, c.name, std::string(text), std::move(reason)});
@@ -169,16 +167,42 @@ void RowSink::cell(size_t column, std::string_view text) {
     ++slot_;
 }
 
+void RowSink::integer(size_t column, int64_t value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    cell(column, std::string_view(buffer, size_t(end.ptr - buffer)));
+}
+
+void RowSink::real(size_t column, double value) {
+    const int slot = slot_;
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (row_->formatted[slot] && row_->bits[slot] == bits) {
+        // The same real as this slot's last: its text as it was made then (the record's own
+        // copy may have been changed by whoever read it).
+        const std::string& text = row_->texts[slot];
+        cell(column, text);
+    } else {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+        std::string& text = row_->texts[slot];
+        text.assign(buffer, size_t(end.ptr - buffer));
+        cell(column, text);
+    }
+    row_->formatted[slot] = true;
+    row_->bits[slot] = bits;
+}
+
 void RowSink::endRow() {
-    row_->colCount = slot_;
+    RowRecord& record = row_->record;
+    record.colCount = slot_;
     // Slots that an earlier row of this record filled are emptied: readers scan all 80.
     for (int i = slot_; i < RowRecord::kCapacity; ++i) {
-        if (row_->colName[i].empty() && row_->colValue[i].empty() && row_->colType[i] == 0) {
+        if (record.colName[i].empty() && record.colValue[i].empty() && record.colType[i] == 0) {
             continue;
         }
-        row_->colName[i].clear();
-        row_->colValue[i].clear();
-        row_->colType[i] = 0;
+        record.colName[i].clear();
+        record.colValue[i].clear();
+        record.colType[i] = 0;
     }
     // The row's id is known only once its cell is read.
     for (size_t i = rowInexact_; inexact_ != nullptr && i < inexact_->size(); ++i) {

@@ -102,21 +102,28 @@ ResultMsg planRead(const StoredTable& table, int idColumn, const RowRecord* shap
 
 // Row records that keep their strings' memory from one read to the next. A record handed out
 // again has the slots that an earlier row filled beyond its own count cleared, since readers scan
-// all 80 slots.
+// all 80. Each record also keeps, per slot, the text it last wrote for a real and that real's
+// bits, so that a real read again unchanged is not formatted again.
 class RowBuffer {
 public:
+    struct Kept {
+        RowRecord record;
+        uint64_t bits[RowRecord::kCapacity] = {};
+        bool formatted[RowRecord::kCapacity] = {};
+        std::string texts[RowRecord::kCapacity];
+    };
+
     void clear() { size_ = 0; }
-    RowRecord& append();
+    RowRecord& append() { return appendKept().record; }
+    Kept& appendKept();
     void dropLast() { --size_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    RowRecord& operator[](size_t i) { return *records_[i]; }
-    const RowRecord& operator[](size_t i) const { return *records_[i]; }
-    // Copies `other`'s rows, reusing this buffer's memory.
-    void assign(const RowBuffer& other);
+    RowRecord& operator[](size_t i) { return records_[i]->record; }
+    const RowRecord& operator[](size_t i) const { return records_[i]->record; }
 
 private:
-    std::vector<std::unique_ptr<RowRecord>> records_;
+    std::vector<std::unique_ptr<Kept>> records_;
     size_t size_ = 0;
 };
 
@@ -128,8 +135,11 @@ public:
     RowSink(const StoredTable& table, const ReadPlan& plan, RowBuffer& rows,
             std::vector<DataStore::InexactCell>* inexact);
     void beginRow();
-    // The cell of plan column `column`, which is not NULL.
+    // The cell of plan column `column`, which is not NULL: a text, an integer or a real. A real
+    // is written in the shortest form that reads back exactly.
     void cell(size_t column, std::string_view text);
+    void integer(size_t column, int64_t value);
+    void real(size_t column, double value);
     void endRow();
     // Takes back the rows of this read, when the engine finds that it must read again.
     void discard();
@@ -141,7 +151,7 @@ private:
     std::vector<DataStore::InexactCell>* inexact_;
     size_t first_;
     size_t firstInexact_;
-    RowRecord* row_ = nullptr;
+    RowBuffer::Kept* row_ = nullptr;
     int slot_ = 0;
     int32_t rowId_ = 0;
     size_t rowInexact_ = 0;  // the first inexact cell of the current row
