@@ -74,38 +74,6 @@ ResultMsg notOpen() {
                    DataStore::kNotOpen);
 }
 
-// The table and columns of the last record that passed the checks on this thread. A mapper
-// writes the same columns on every save, and checking them again costs more than comparing.
-struct CheckedColumns {
-    std::string table;
-    int32_t count = -1;
-    std::vector<std::string> names;
-    std::vector<int32_t> types;
-
-    bool matches(const RowRecord& record) const {
-        if (record.colCount != count || record.tableName != table) return false;
-        for (int i = 0; i < count; ++i) {
-            if (record.colType[i] != types[size_t(i)] || record.colName[i] != names[size_t(i)])
-                return false;
-        }
-        return true;
-    }
-    void remember(const RowRecord& record) {
-        table = record.tableName;
-        count = record.colCount;
-        names.assign(record.colName, record.colName + count);
-        types.assign(record.colType, record.colType + count);
-    }
-};
-
-ResultMsg checkColumns(const RowRecord& record) {
-    thread_local CheckedColumns checked;
-    if (checked.matches(record)) return ok();
-    ResultMsg result = checkRecord(record);
-    if (result.code == 0) checked.remember(record);
-    return result;
-}
-
 // Ends the open Transaction on the engine, if there is one; the caller holds the lock.
 void abandonTransaction(Connection& c) {
     if (c.transaction != 0 && c.engine) {
@@ -221,7 +189,8 @@ ResultMsg targetsOf(Connection& c, const RowRecord& record, KnownTable*& known) 
         }
         known->writtenNames.assign(record.colName, record.colName + record.colCount);
         known->writtenTypes.assign(record.colType, record.colType + record.colCount);
-        known->write = WritePlan{std::move(targets), {}};
+        known->write = WritePlan();
+        known->write.targets = std::move(targets);
         return ok();
     }
     return tableChanging(record.tableName);
@@ -246,13 +215,21 @@ ResultMsg recheckWrite(Connection& c, const RowRecord& record) {
 }  // namespace
 
 ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
-    ResultMsg checked = checkColumns(record);
-    if (checked.code != 0) return checked;
     Connection& c = connection();
     std::lock_guard lock(c.mutex);
     if (!c.engine) return notOpen();
     c.read.valid = false;
     const bool inside = c.transaction != 0;
+    // A mapper writes the same columns on every save: a record with the columns of the last
+    // one written to its table passed the checks then.
+    const auto last = c.known.find(record.tableName);
+    if (last == c.known.end() || !last->second.wroteLast(record)) {
+        ResultMsg checked = checkRecord(record);
+        if (checked.code != 0) {
+            c.spoiled = inside;
+            return checked;
+        }
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         KnownTable* known = nullptr;
         ResultMsg result = targetsOf(c, record, known);
@@ -278,8 +255,8 @@ ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
             result = c.engine->writeRowAlone(known->table, known->write, record, assigned,
                                              insertOnly, stale);
             if (stale) {
-                c.known.clear();  // rolled back, changes of schema included
-                continue;
+                c.known.erase(record.tableName);
+                if (result.code != 0) continue;  // nothing was stored: described again, try again
             }
         }
         if (result.code != 0) {

@@ -85,8 +85,9 @@ public:
     virtual ResultMsg deleteRows(const StoredTable& table, std::optional<int32_t> id,
                                  bool& stale) = 0;
 
-    // writeRow in a transaction of its own: begin, writeRow and commit, or one exchange with the
-    // database where the engine can make it so. Changes nothing when it fails.
+    // writeRow in a transaction of its own: begin, writeRow and commit, or one statement where
+    // the engine can make it one atomic change. Changes nothing when it fails; a write that ran
+    // is kept, and `stale` then only says that what the store knows of the table is old.
     virtual ResultMsg writeRowAlone(const StoredTable& table, const WritePlan& plan,
                                     const RowRecord& record, int32_t& id, bool insertOnly,
                                     bool& stale);
@@ -98,8 +99,8 @@ inline ResultMsg Engine::writeRowAlone(const StoredTable& table, const WritePlan
     ResultMsg result = begin();
     if (result.code != 0) return result;
     result = writeRow(table, plan, record, id, insertOnly, stale);
-    if (result.code == 0 && !stale) result = commit();
-    if (result.code != 0 || stale) rollback();
+    if (result.code == 0) result = commit();
+    if (result.code != 0) rollback();
     return result;
 }
 

@@ -555,10 +555,10 @@ private:
         if (sql.empty()) sql = writeSql(table, plan, record, newRow, insertOnly, alone);
         Params params;
         params.addInt4(newRow ? 0 : id);
+        ResultMsg read = valuesOf(record, plan);
+        if (read.code != 0) return read;
         for (int i = 0; i < record.colCount; ++i) {
-            Value value;
-            ResultMsg result = valueOf(record, i, value);
-            if (result.code != 0) return result;
+            const Value& value = plan.values[size_t(i)];
             // In binary, so that every double (NaN, the infinities, -0) keeps its bits.
             if (value.isReal) {
                 params.addFloat8(value.real);

@@ -130,10 +130,7 @@ bool exec(sqlite3* db, const std::string& sql) {
 // neither NaN (SQLite stores NULL for it) nor the sign of zero, so those values, and the
 // infinities with them, are stored as the library's text of them: -0 as a blob, since column
 // affinity would turn the text "-0" into that unsigned zero.
-ResultMsg bindValue(sqlite3_stmt* stmt, int index, const RowRecord& record, int i) {
-    Value value;
-    ResultMsg result = valueOf(record, i, value);
-    if (result.code != 0) return result;
+void bindValue(sqlite3_stmt* stmt, int index, const RowRecord& record, int i, const Value& value) {
     const std::string& text = record.colValue[i];
     if (!value.isReal) {
         sqlite3_bind_int64(stmt, index, value.integer);
@@ -144,7 +141,6 @@ ResultMsg bindValue(sqlite3_stmt* stmt, int index, const RowRecord& record, int 
     } else {
         sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_STATIC);
     }
-    return result;
 }
 
 // Hands the cell of result column `column` to the sink, reading it once; NULL is no cell.
@@ -311,9 +307,10 @@ public:
         Use s(*cache_, sql);
         if (!s.prepared()) return changed(stale, "cannot store row in " + table.name);
         if (!newRow) sqlite3_bind_int(s.get(), 1, id);
+        ResultMsg read = valuesOf(record, plan);
+        if (read.code != 0) return read;
         for (int i = 0; i < record.colCount; ++i) {
-            ResultMsg bound = bindValue(s.get(), i + 2, record, i);
-            if (bound.code != 0) return bound;
+            bindValue(s.get(), i + 2, record, i, plan.values[size_t(i)]);
         }
         const int prepared = reprepared(s.get());
         if (sqlite3_step(s.get()) != SQLITE_DONE) {

@@ -334,3 +334,26 @@ ResultMsg valueOf(const RowRecord& record, int i, Value& value) {
 }
 
 }  // namespace QuellarSpace::standin
+
+namespace QuellarSpace::standin {
+
+ResultMsg valuesOf(const RowRecord& record, const WritePlan& plan) {
+    const size_t count = size_t(record.colCount);
+    if (plan.texts.size() != count) {
+        plan.texts.assign(count, std::string());
+        plan.values.assign(count, Value());
+        for (size_t i = 0; i < count; ++i) plan.texts[i].push_back('\0');  // matches no text
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (plan.texts[i] == record.colValue[i]) continue;
+        ResultMsg result = valueOf(record, int(i), plan.values[i]);
+        if (result.code != 0) {
+            plan.texts[i].assign(1, '\0');
+            return result;
+        }
+        plan.texts[i] = record.colValue[i];
+    }
+    return ok();
+}
+
+}  // namespace QuellarSpace::standin

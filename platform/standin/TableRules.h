@@ -176,14 +176,6 @@ ResultMsg checkRecord(const RowRecord& record);
 // Where a save of `record` into `table` writes: the stored column of each of the record's
 // columns, or -1 where the table lacks it and the save must add it. A name that could mean two
 // stored columns, or a generated column, is refused.
-struct WritePlan {
-    std::vector<int> targets;  // the stored column of each of the record's columns
-    // The engine's statements of this plan (new row, replacing, inserting only, and those two in
-    // a transaction of their own), made at their first use and dropped with the plan.
-    mutable std::string sql[5];
-};
-ResultMsg planWrite(const StoredTable& table, const RowRecord& record, std::vector<int>& targets);
-
 // A value as an engine binds it. A real is `real`; `exactText` is set for the values an engine may
 // not be able to keep as a number (NaN, the infinities, -0), which it may store as their text.
 struct Value {
@@ -193,11 +185,26 @@ struct Value {
     bool exactText = false;
 };
 
+struct WritePlan {
+    std::vector<int> targets;  // the stored column of each of the record's columns
+    // The texts of the values written last and what they were read as, so that a value saved
+    // again unchanged is not read again (see valuesOf).
+    mutable std::vector<std::string> texts;
+    mutable std::vector<Value> values;
+    // The engine's statements of this plan (new row, replacing, inserting only, and those two in
+    // a transaction of their own), made at their first use and dropped with the plan.
+    mutable std::string sql[5];
+};
+ResultMsg planWrite(const StoredTable& table, const RowRecord& record, std::vector<int>& targets);
+
 // The value of slot `i` of `record`: its text must be exactly a number of the column's kind, a
 // 32-bit integer for type code 1, a real within a double's range for 3. Anything else is refused
 // with a message that names the column, so that no engine stores what another would refuse (a
 // text, a real that overflows to infinity).
 ResultMsg valueOf(const RowRecord& record, int i, Value& value);
+
+// The values of all of `record`'s slots, as valueOf reads them, in `plan.values`.
+ResultMsg valuesOf(const RowRecord& record, const WritePlan& plan);
 
 // ---- Messages of the rules ----
 
