@@ -47,7 +47,6 @@ struct TransactionRows {
     bool valid = false;
     std::string table;
     uint64_t shape = 0;
-    bool judged = false;  // `inexact` was filled
     RowBuffer rows;
     std::vector<DataStore::InexactCell> inexact;
 };
@@ -278,21 +277,19 @@ ResultMsg readRows(const std::string& table, const Shape* shape, std::optional<i
     if (c.transaction == 0) return readFromEngine(c, table, shape, id, rows, inexact);
 
     // Inside the host's transaction no other writer of the store can change the table, so its
-    // rows, once read, are given again until this transaction writes.
+    // rows, once read, are given again until this transaction writes. They are read whole, with
+    // their inexact cells, since a tool that reads, warns and saves asks for all of that.
     TransactionRows& read = c.read;
     const uint64_t serial = shape ? shape->serial : 0;
-    if (!read.valid || read.table != table || read.shape != serial ||
-        (inexact != nullptr && !read.judged)) {
+    if (!read.valid || read.table != table || read.shape != serial) {
         read.valid = false;
         read.rows.clear();
         read.inexact.clear();
-        ResultMsg result = readFromEngine(c, table, shape, std::nullopt, read.rows,
-                                          inexact ? &read.inexact : nullptr);
+        ResultMsg result = readFromEngine(c, table, shape, std::nullopt, read.rows, &read.inexact);
         if (result.code != 0) return result;
         read.valid = true;
         read.table = table;
         read.shape = serial;
-        read.judged = inexact != nullptr;
     }
     const size_t before = rows.size();
     for (size_t i = 0; i < read.rows.size(); ++i) {
