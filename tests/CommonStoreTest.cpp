@@ -1074,6 +1074,22 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
     }
 }
 
+// The ids of a table are checked again once another program has changed it, not only its schema;
+// the store's own saves between finds leave the check standing.
+TEST_P(StoreTest, AnIdThatAnotherProgramAddsIsRefusedAtTheNextFind) {
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    ASSERT_EQ(saveProbe(2, 2, 0.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 2u);
+    execute("INSERT INTO \"T_Probe\" (\"id\", \"Ccount\") VALUES (-3, 1)");
+    DAO* found = nullptr;
+    ResultMsg result = DAOFinder().findByID("ProbeDAO", 1, found);
+    EXPECT_EQ(result.code, DataStore::kTableRefused) << result.message;
+    EXPECT_NE(result.message.find("row with id -3"), std::string::npos) << result.message;
+    EXPECT_EQ(found, nullptr);
+    delete found;
+}
+
 // The store keeps what it has learnt of a table between calls; every change of schema, by
 // another program or undone by a rollback, must be seen at the next call.
 TEST_P(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {

@@ -186,15 +186,21 @@ public:
 
     ResultMsg begin() override {
         // IMMEDIATE takes the write lock now, so that a read inside the transaction never has
-        // to be upgraded (and fail as busy) later.
+        // to be upgraded (and fail as busy) later. Taking it reads the database, so the data
+        // version then tells of every change by others before it.
         if (!run("BEGIN IMMEDIATE")) return dbError(db_, "cannot begin a transaction");
+        noteVersion();
         return ok();
     }
     ResultMsg commit() override {
         if (!run("COMMIT")) return dbError(db_, "cannot commit");
+        version_ = dataVersion();  // this connection's own change, made under the write lock
         return ok();
     }
-    void rollback() override { run("ROLLBACK"); }
+    void rollback() override {
+        run("ROLLBACK");
+        ranges_.clear();
+    }
 
     // SQLite matches table names without regard to ASCII case, so there is at most one. The
     // "id" names each row only as the rowid alias: declared INTEGER PRIMARY KEY in a rowid table
@@ -268,34 +274,57 @@ public:
         return ok();
     }
 
-    // One statement: the least and greatest id are two lookups in the rowid tree, joined to the
-    // rows so that an empty table, or a missing id, still gives them.
+    // One statement on a warm connection: the least and greatest id (two lookups in the rowid
+    // tree) are read again only when the database changed in a way this connection did not.
     ResultMsg readRows(const StoredTable& table, const ReadPlan& plan, std::optional<int32_t> id,
                        RowSink& sink, std::optional<int64_t>& least,
                        std::optional<int64_t>& greatest, bool& stale) override {
         std::string& sql = plan.sql[id ? 1 : 0];
-        if (sql.empty()) sql = selectSql(table, plan, id.has_value());
-        Use s(*cache_, sql);
-        if (!s.prepared()) return changed(stale, "cannot read " + table.name);
-        if (id) sqlite3_bind_int(s.get(), 1, *id);
-        const int prepared = reprepared(s.get());
-        int rc;
-        const int idCell = 2 + plan.idColumn;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            if (reprepared(s.get()) != prepared) {
+        // A plan made just now, from what was described just now, is as new as the schema: its
+        // statement may have been made for another version long ago and be made again now.
+        const bool fresh = sql.empty();
+        if (fresh) sql = selectSql(table, plan, id.has_value());
+        {
+            Use s(*cache_, sql);
+            if (!s.prepared()) return changed(stale, "cannot read " + table.name);
+            if (id) sqlite3_bind_int(s.get(), 1, *id);
+            const int prepared = fresh ? -1 : reprepared(s.get());
+            int rc;
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                if (!fresh && reprepared(s.get()) != prepared) {
+                    stale = true;
+                    return ok();
+                }
+                sink.beginRow();
+                for (size_t i = 0; i < plan.columns.size(); ++i) putCell(s.get(), int(i), sink, i);
+                sink.endRow();
+            }
+            if (rc != SQLITE_DONE) return changed(stale, "cannot read " + table.name);
+            if (!fresh && reprepared(s.get()) != prepared) {
                 stale = true;
                 return ok();
             }
-            if (sqlite3_column_type(s.get(), 0) != SQLITE_NULL) {
-                least = sqlite3_column_int64(s.get(), 0);
-                greatest = sqlite3_column_int64(s.get(), 1);
-            }
-            if (sqlite3_column_type(s.get(), idCell) == SQLITE_NULL) continue;  // no row
-            sink.beginRow();
-            for (size_t i = 0; i < plan.columns.size(); ++i) putCell(s.get(), int(i) + 2, sink, i);
-            sink.endRow();
         }
-        if (rc != SQLITE_DONE) return changed(stale, "cannot read " + table.name);
+        // The step began a read of the database, which brought the data version up to date.
+        noteVersion();
+        auto range = ranges_.find(table.sqlName);
+        if (range == ranges_.end()) {
+            // Its text names only the table and its id, which the rows just read have shown
+            // to be as described.
+            Use s(*cache_, rangeSql(table, plan));
+            if (!s.prepared()) return changed(stale, "cannot read " + table.name);
+            if (sqlite3_step(s.get()) != SQLITE_ROW) {
+                return changed(stale, "cannot read " + table.name);
+            }
+            IdRange fresh;
+            if (sqlite3_column_type(s.get(), 0) != SQLITE_NULL) {
+                fresh.least = sqlite3_column_int64(s.get(), 0);
+                fresh.greatest = sqlite3_column_int64(s.get(), 1);
+            }
+            range = ranges_.emplace(table.sqlName, fresh).first;
+        }
+        least = range->second.least;
+        greatest = range->second.greatest;
         return ok();
     }
 
@@ -303,7 +332,8 @@ public:
                        int32_t& id, bool insertOnly, bool& stale) override {
         const bool newRow = id <= 0;
         std::string& sql = plan.sql[newRow ? 0 : insertOnly ? 2 : 1];
-        if (sql.empty()) sql = writeSql(table, plan, record, newRow, insertOnly);
+        const bool fresh = sql.empty();  // as for readRows
+        if (fresh) sql = writeSql(table, plan, record, newRow, insertOnly);
         Use s(*cache_, sql);
         if (!s.prepared()) return changed(stale, "cannot store row in " + table.name);
         if (!newRow) sqlite3_bind_int(s.get(), 1, id);
@@ -316,7 +346,7 @@ public:
         if (sqlite3_step(s.get()) != SQLITE_DONE) {
             return changed(stale, "cannot store row in " + table.name);
         }
-        stale = reprepared(s.get()) != prepared;
+        stale = !fresh && reprepared(s.get()) != prepared;
         if (newRow) {
             const sqlite3_int64 assigned = sqlite3_last_insert_rowid(db_);
             if (assigned > std::numeric_limits<int32_t>::max()) {
@@ -366,17 +396,43 @@ private:
         return t ? reinterpret_cast<const char*>(t) : "";
     }
 
-    static std::string selectSql(const StoredTable& table, const ReadPlan& plan, bool one) {
-        const std::string id = quotedIdentifier(
+    static std::string idOf(const StoredTable& table, const ReadPlan& plan) {
+        return quotedIdentifier(
             table.columns[size_t(plan.columns[size_t(plan.idColumn)].stored)].name);
-        std::string sql = "SELECT (SELECT min(" + id + ") FROM " + table.sqlName +
-                          "), (SELECT max(" + id + ") FROM " + table.sqlName + ")";
+    }
+
+    static std::string selectSql(const StoredTable& table, const ReadPlan& plan, bool one) {
+        std::string sql;
         for (const ReadColumn& column : plan.columns) {
-            sql += ", t." + quotedIdentifier(table.columns[size_t(column.stored)].name);
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quotedIdentifier(table.columns[size_t(column.stored)].name);
         }
-        sql += " FROM (SELECT 1) LEFT JOIN " + table.sqlName + " AS t ON ";
-        sql += one ? "t." + id + " = ?1" : "1 ORDER BY t." + id;
+        const std::string id = idOf(table, plan);
+        sql += " FROM " + table.sqlName;
+        sql += one ? " WHERE " + id + " = ?1" : " ORDER BY " + id;
         return sql;
+    }
+
+    static std::string rangeSql(const StoredTable& table, const ReadPlan& plan) {
+        const std::string id = idOf(table, plan);
+        return "SELECT (SELECT min(" + id + ") FROM " + table.sqlName + "), (SELECT max(" + id +
+               ") FROM " + table.sqlName + ")";
+    }
+
+    // The data version of the database: it changes with every commit, this connection's and
+    // others', and this connection learns of another's when a statement begins to read. The ids
+    // of a table, once checked, stay as they were while every change since was this
+    // connection's own (the store writes no id outside the range); a change by another program
+    // forgets every table's.
+    uint32_t dataVersion() {
+        unsigned version = 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        return version;
+    }
+    void noteVersion() {
+        const uint32_t version = dataVersion();
+        if (version != version_) ranges_.clear();
+        version_ = version;
     }
 
     static std::string writeSql(const StoredTable& table, const WritePlan& plan,
@@ -411,8 +467,14 @@ private:
         return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
     }
 
+    struct IdRange {
+        std::optional<int64_t> least, greatest;
+    };
+
     sqlite3* db_;
     std::unique_ptr<StatementCache> cache_;
+    uint32_t version_ = 0;
+    std::unordered_map<std::string, IdRange> ranges_;  // by the table's SQL name
 };
 
 }  // namespace
