@@ -575,11 +575,7 @@ private:
                 PQntuples(result.get()) == 1 && PQgetlength(result.get(), 0, 0) == 8
                     ? int64_t(bigEndian(PQgetvalue(result.get(), 0, 0), 8))
                     : 0;
-            if (assigned <= 0 || assigned > std::numeric_limits<int32_t>::max()) {
-                return failure("cannot store row in " + table.name +
-                               ": no identifier below 2^31 is free");
-            }
-            id = int32_t(assigned);
+            return assignedId(table, assigned, id);
         }
         return ok();
     }

@@ -348,12 +348,7 @@ public:
         }
         stale = !fresh && reprepared(s.get()) != prepared;
         if (newRow) {
-            const sqlite3_int64 assigned = sqlite3_last_insert_rowid(db_);
-            if (assigned > std::numeric_limits<int32_t>::max()) {
-                return failure("cannot store row in " + table.name +
-                               ": no identifier below 2^31 is free");
-            }
-            id = int32_t(assigned);
+            return assignedId(table, sqlite3_last_insert_rowid(db_), id);
         }
         return ok();
     }

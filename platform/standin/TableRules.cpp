@@ -337,6 +337,14 @@ ResultMsg valueOf(const RowRecord& record, int i, Value& value) {
 
 namespace QuellarSpace::standin {
 
+ResultMsg assignedId(const StoredTable& table, int64_t assigned, int32_t& id) {
+    if (assigned < 1 || assigned > std::numeric_limits<int32_t>::max()) {
+        return failure("cannot store row in " + table.name + ": no identifier below 2^31 is free");
+    }
+    id = int32_t(assigned);
+    return ok();
+}
+
 ResultMsg valuesOf(const RowRecord& record, const WritePlan& plan) {
     const size_t count = size_t(record.colCount);
     if (plan.texts.size() != count) {

@@ -206,6 +206,11 @@ ResultMsg valueOf(const RowRecord& record, int i, Value& value);
 // The values of all of `record`'s slots, as valueOf reads them, in `plan.values`.
 ResultMsg valuesOf(const RowRecord& record, const WritePlan& plan);
 
+// The identifier that the database gave a new row, `assigned`, as DAO::ID holds it: one more
+// than the greatest in use, which must lie in 1 to 2^31-1. Outside it, the save fails (and its
+// transaction is rolled back), rather than store a row that no finder could name.
+ResultMsg assignedId(const StoredTable& table, int64_t assigned, int32_t& id);
+
 // ---- Messages of the rules ----
 
 ResultMsg refusedTable(const std::string& table, const std::string& reason);
