@@ -87,4 +87,29 @@ constexpr std::string_view memberName(const BasicDataColumn& column) {
     return name.substr(0, name.rfind('_'));
 }
 
+namespace detail {
+// Each row holds one member, of the type its code says; names and members are each used once;
+// the rows stand in byte order of their member names, as the members are declared; and six
+// members are integers.
+constexpr bool columnTableIsWellFormed() {
+    int integers = 0;
+    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
+        const BasicDataColumn& row = kBasicDataColumns[i];
+        if ((row.real == nullptr) == (row.integer == nullptr)) return false;
+        if (row.typeCode != (row.real ? RowRecord::kReal : RowRecord::kInteger)) return false;
+        if (row.name.size() < 4 || row.name[0] != 'C') return false;
+        integers += row.integer != nullptr;
+        if (i > 0 && !(memberName(kBasicDataColumns[i - 1]) < memberName(row))) return false;
+        for (size_t j = 0; j < i; ++j) {
+            const BasicDataColumn& before = kBasicDataColumns[j];
+            if (before.name == row.name) return false;
+            if (row.real ? before.real == row.real : before.integer == row.integer) return false;
+        }
+    }
+    return integers == 6;
+}
+}  // namespace detail
+
+static_assert(detail::columnTableIsWellFormed());
+
 }  // namespace QuellarSpace

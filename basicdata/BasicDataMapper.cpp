@@ -65,8 +65,8 @@ int32_t BasicDataMapper::toRecord(RowRecord& record, DAO* object) {
 }
 
 DAO* BasicDataMapper::fromRecord(RowRecord& record) {
-    // One pass over the slots finds, for every column, the value findValue would give: that of
-    // the lowest slot bearing its name, or the empty text.
+    // One pass over the slots finds, for every column, the value of the lowest slot bearing its
+    // name byte for byte, or the empty text when none does; the count plays no part.
     std::array<int, kColumns + 1> slotOf;
     slotOf.fill(-1);
     for (int slot = 0; slot < RowRecord::kCapacity; ++slot) {
@@ -90,13 +90,6 @@ DAO* BasicDataMapper::fromRecord(RowRecord& record) {
         }
     }
     return data.release();
-}
-
-std::string BasicDataMapper::findValue(const RowRecord& record, std::string name) {
-    for (int i = 0; i < RowRecord::kCapacity; ++i) {
-        if (record.colName[i] == name) return record.colValue[i];
-    }
-    return std::string();
 }
 
 }  // namespace QuellarSpace

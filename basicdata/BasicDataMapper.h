@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/RowRecord.h"
 #include "platform/subDBMapper.h"
@@ -30,11 +29,8 @@ public:
     int32_t toRecord(RowRecord& record, DAO* object) override;
 
     // A new BasicDataDAO with "id" and every column found by name, 0 where a column is absent.
+    // When a name is in several slots, the lowest one's value is read.
     DAO* fromRecord(RowRecord& record) override;
-
-    // The value text of the lowest slot whose column name equals `name` byte for byte, over all
-    // 80 slots whatever the column count says; the empty text when none does.
-    static std::string findValue(const RowRecord& record, std::string name);
 };
 
 }  // namespace QuellarSpace

@@ -121,6 +121,7 @@ const Target kTargets[] = {
      "raw prepared statements", 4.0},
     {Target::AtMostTimesPeer, "stringTodouble, particulars", "std::from_chars", 1.3},
     {Target::AtMostTimesPeer, "string2int, 32-bit texts", "std::from_chars", 1.3},
+    {Target::AtMostTimesPeer, "string2int, random full-range texts", "std::from_chars", 1.3},
     {Target::AtMostTimesPeer, "doubleTostring, random bit patterns", "std::to_chars general 15",
      1.0},
     {Target::AtMostTimesPeer, "doubleTostring, particulars", "std::to_chars general 15", 0.5},

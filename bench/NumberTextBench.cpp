@@ -78,6 +78,20 @@ const std::vector<std::string>& integerTexts() {
     return texts;
 }
 
+// Random values of the whole 32-bit range, as int2String writes them: nearly all have ten
+// digits, half of them a sign.
+const std::vector<std::string>& fullRangeTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::mt19937 random(32);
+        std::vector<std::string> t;
+        for (int i = 0; i < 1024; ++i) {
+            t.push_back(StringHelper::int2String(static_cast<std::int32_t>(random())));
+        }
+        return t;
+    }();
+    return texts;
+}
+
 // Walks the inputs round-robin, so that each contender sees the same sequence.
 template <typename Input, typename Convert>
 void cycle(benchmark::State& state, const std::vector<Input>& inputs, Convert convert) {
@@ -165,30 +179,28 @@ void parsingReals() {
 #endif
 }
 
-void parsingIntegers() {
-    const char* work = "string2int, 32-bit texts";
-    contender(work, grevik_bench::kLibrary, [](benchmark::State& s) {
-        cycle(s, integerTexts(), [](const std::string& t) { return StringHelper::string2int(t); });
+void parsingIntegers(const char* work, const std::vector<std::string>& (*inputs)()) {
+    contender(work, grevik_bench::kLibrary, [=](benchmark::State& s) {
+        cycle(s, inputs(), [](const std::string& t) { return StringHelper::string2int(t); });
     });
-    contender(work, "std::from_chars", [](benchmark::State& s) {
-        cycle(s, integerTexts(), [](std::string t) {
+    contender(work, "std::from_chars", [=](benchmark::State& s) {
+        cycle(s, inputs(), [](std::string t) {
             int v = 0;
             std::from_chars(t.data(), t.data() + t.size(), v);
             return v;
         });
     });
 #ifdef GREVIK_BENCH_ABSL
-    contender(work, "absl::SimpleAtoi", [](benchmark::State& s) {
-        cycle(s, integerTexts(), [](std::string t) {
+    contender(work, "absl::SimpleAtoi", [=](benchmark::State& s) {
+        cycle(s, inputs(), [](std::string t) {
             int v = 0;
             benchmark::DoNotOptimize(absl::SimpleAtoi(t, &v));
             return v;
         });
     });
 #endif
-    contender(work, "strtol", [](benchmark::State& s) {
-        cycle(s, integerTexts(),
-              [](std::string t) { return int(std::strtol(t.c_str(), nullptr, 10)); });
+    contender(work, "strtol", [=](benchmark::State& s) {
+        cycle(s, inputs(), [](std::string t) { return int(std::strtol(t.c_str(), nullptr, 10)); });
     });
 }
 
@@ -196,7 +208,8 @@ const int kRegistered = [] {
     formatting("doubleTostring, particulars", particulars);
     formatting("doubleTostring, random bit patterns", randomBits);
     parsingReals();
-    parsingIntegers();
+    parsingIntegers("string2int, 32-bit texts", integerTexts);
+    parsingIntegers("string2int, random full-range texts", fullRangeTexts);
     return 0;
 }();
 

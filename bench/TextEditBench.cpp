@@ -30,7 +30,7 @@ namespace {
 const std::string& caseText() {
     static const std::string text = [] {
         const std::string line =
-            "Design Draught 12.50 m, Moulded Breadth 32.26 m; \xB4\xAC\xB2\xB0 CCS Class, "
+            "Design Draught 12.50 m, Moulded Breadth 32.26 m; \xB4\xAC\xB2\xB0 Hull Form, "
             "LightShip Weight 15300 t.\n";
         std::string t;
         while (t.size() < kMiB) t += line;

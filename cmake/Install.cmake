@@ -27,6 +27,8 @@ install(FILES basicdata/BasicDataDAO.h basicdata/BasicDataColumns.h
     DESTINATION ${GREVIK_INSTALL_INCLUDEDIR}/basicdata)
 install(FILES stringhelper/StringHelper.h DESTINATION ${GREVIK_INSTALL_INCLUDEDIR}/stringhelper)
 install(FILES module/Export.h DESTINATION ${GREVIK_INSTALL_INCLUDEDIR}/module)
+# The C interface and its C++ layer, included by hosts as "tevra_grevik.h" and "tevra_grevik.hpp".
+install(FILES capi/tevra_grevik.h capi/tevra_grevik.hpp DESTINATION ${GREVIK_INSTALL_INCLUDEDIR})
 
 install(EXPORT TevraGrevikTargets NAMESPACE Tevra:: FILE TevraGrevikTargets.cmake
     DESTINATION ${GREVIK_INSTALL_CMAKEDIR})

@@ -14,7 +14,7 @@ seconds=${1:-60}
 jobs=${GREVIK_JOBS:-4}
 build=build-fuzz
 targets=(fuzz_number_parse fuzz_number_format fuzz_hex fuzz_gbk_to_utf8 fuzz_utf8_to_gbk
-         fuzz_split fuzz_replace fuzz_mapper fuzz_import)
+         fuzz_split fuzz_replace fuzz_mapper fuzz_import fuzz_text_filter)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGREVIK_WERROR=ON -DGREVIK_SANITIZE=ON -DGREVIK_FUZZ=ON \

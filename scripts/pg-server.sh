@@ -9,6 +9,10 @@
 set -euo pipefail
 command="${1:?usage: pg-server.sh start|stop DIR}"
 dir="${2:?usage: pg-server.sh start|stop DIR}"
+# The server's programs start in the folder they are run from, which the user nobody may not
+# enter (a private clone): they run from / instead, and so DIR is made absolute first.
+dir=$(realpath -m -- "$dir")
+cd /
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 if [ -z "$bin" ] || [ ! -x "$bin/pg_ctl" ]; then

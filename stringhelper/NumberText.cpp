@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfenv>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -23,6 +22,7 @@
 
 #include "stringhelper/ClassicNumbers.h"
 #include "stringhelper/StringHelper.h"
+#include "stringhelper/system/RoundingMode.h"
 #include "stringhelper/system/System.h"
 
 namespace QuellarSpace {
@@ -34,25 +34,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // std::to_chars and std::from_chars always round to nearest; the stream and strtod follow the
 // rounding mode in force.
-bool roundsToNearest() {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    // The mode that fegetround reports on x86 is the rounding field of the x87 control word,
-    // which the C runtime follows; the division of the short decimals rounds as SSE's MXCSR
-    // says. fesetround sets both, but a host may set MXCSR alone, so both must say to nearest.
-    // Reading the two words here costs about a nanosecond; glibc's fegetround costs about ten.
-    unsigned short controlWord = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
-#if defined(__SSE__)
-    unsigned int mxcsr = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    return (controlWord & 0x0C00) == 0 && (mxcsr & 0x6000) == 0;
-#else
-    return (controlWord & 0x0C00) == 0;
-#endif
-#else
-    return std::fegetround() == FE_TONEAREST;
-#endif
-}
+using sys::roundsToNearest;
 
 // The stream formats with the C++ global locale. Comparing against the classic locale costs a
 // pointer comparison while the global one is the classic one.
@@ -279,6 +261,17 @@ bool exactShortDecimal(const char* p, double& value) {
     return true;
 }
 
+// What strtod gave, as every system reads it: a text without a number is +0 and a NaN is quiet.
+// C runtimes differ here: mingw-w64's keeps the sign of a text with no number after it ("- 1",
+// "-x") and makes "nan(0x7ff)" signalling.
+double asEverySystemReads(double value, bool converted) {
+    if (!converted) return 0.0;
+    if (std::isnan(value)) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) | 0x0008000000000000);
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string StringHelper::int2String(int value) { return decimalText(value); }
@@ -340,28 +333,68 @@ std::string StringHelper::doubleTostring(double value) {
     return std::move(stream).str();
 }
 
+namespace {
+
+// The number of decimal digits at the start of the eight bytes of `word`, read in memory order
+// from a little-endian load.
+int leadingDigits(std::uint64_t word) {
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    // A digit's high nibble is 3, and adding 6 leaves it 3. A byte from 0xFA up carries into the
+    // next one, but only bytes after the first non-digit are changed so, and those are not read.
+    const std::uint64_t notDigit = ((word & kHighNibbles) ^ kThrees) |
+                                   (((word + 0x0606060606060606u) & kHighNibbles) ^ kThrees);
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `word`, loaded as leadingDigits reads it.
+std::uint64_t digitsValue(std::uint64_t word, int count) {
+    // The digits moved to the top bytes, with zeros before them, read as eight digits at once.
+    std::uint64_t v = (word & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - count));
+    v = (v * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;
+    v = (v * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;
+    return (v * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+}  // namespace
+
 int StringHelper::string2int(std::string text) {
     const char* p = text.c_str();
+    // The terminating zero is the last byte that may be read.
+    const char* const last = p + text.size();
     while (isCSpace(*p)) {
         ++p;
     }
     const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') {
+    p += *p == '+' || *p == '-';
+    // Leading zeros say nothing; after them, eleven digits are past the 32-bit range whatever
+    // follows, so at most eleven are read, and their value fits 64 bits.
+    while (*p == '0') {
         ++p;
     }
-    // The magnitude stops growing once it is past the 32-bit range, so any number of digits is
-    // read without overflow; the rest of the digits only need skipping.
-    constexpr std::int64_t beyond = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    for (; isDigit(*p); ++p) {
-        if (magnitude < beyond) {
-            magnitude = magnitude * 10 + (*p - '0');
+    constexpr std::uint64_t beyond = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    const char* const first = p;
+    bool more = true;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (last - p >= 7) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int count = leadingDigits(word);
+            if (count > 0) magnitude = digitsValue(word, count);
+            p += count;
+            more = count == 8;
         }
     }
-    if (negative) {
-        return magnitude >= beyond ? std::numeric_limits<int>::min() : static_cast<int>(-magnitude);
+    if (more) {
+        for (; isDigit(*p) && p - first < 11; ++p) {
+            magnitude = magnitude * 10 + std::uint64_t(*p - '0');
+        }
     }
-    return magnitude >= beyond ? std::numeric_limits<int>::max() : static_cast<int>(magnitude);
+    if (magnitude >= beyond) {
+        return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    const int value = static_cast<int>(magnitude);
+    return negative ? -value : value;
 }
 
 long StringHelper::string2long(std::string text) { return string2int(std::move(text)); }
@@ -388,12 +421,18 @@ double classic::readReal(const std::string& text) {
             return negative ? -value : value;
         }
     }
-    return sys::classicStrtod(begin);
+    bool converted = false;
+    const double value = sys::classicStrtod(begin, converted);
+    return asEverySystemReads(value, converted);
 }
 
 double StringHelper::stringTodouble(std::string text) {
     // The host's C locale decides the decimal point.
-    if (!cLocaleIsClassic()) return std::strtod(text.c_str(), nullptr);
+    if (!cLocaleIsClassic()) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return asEverySystemReads(value, end != text.c_str());
+    }
     return classic::readReal(text);
 }
 

@@ -38,7 +38,9 @@ public:
     // The same text as int2String for every 32-bit value; a wider value gives its plain decimal.
     static std::string long2String(long value);
     // 15 significant digits in general notation, the text of "%.15g": "12.5", "1e-05", "-0",
-    // "inf". Under a host-set C++ global locale, that locale's decimal point and grouping apply.
+    // "inf". Under a host-set C++ global locale, that locale's decimal point and grouping apply,
+    // and the whole text is kept where the locale groups digits with a space: fr_FR gives
+    // "1 234 567,5" for 1234567.5, not its first word "1".
     static std::string doubleTostring(double value);
     // Leading C white space, one sign, decimal digits; no base prefix ("0x1A" reads as 0). A
     // value outside the 32-bit range reads as the nearest bound.
@@ -101,13 +103,15 @@ public:
     // The GBK text `gbk` in UTF-8.
     static std::string GBKToUTF8(const std::string& gbk);
     // Rewrites the zero-terminated GBK text at `text` as UTF-8: the converted bytes and one zero
-    // over the start of the buffer, the rest of it untouched. The buffer must have room; UTF-8
-    // takes three bytes for a two-byte Chinese character. The pointer itself is not changed.
+    // over the start of the buffer, the rest of it untouched. The buffer must have room: UTF-8
+    // takes up to three bytes for every byte of GBK (a two-byte Chinese character gives three,
+    // and so do the single bytes 0x80 and 0xFF), so 3 * length + 1 bytes always suffice. The
+    // pointer itself is not changed.
     static void GBKToUTF8(char*& text);
     // The UTF-8 text `utf8` in GBK.
     static std::string UTF8ToGBK(const std::string& utf8);
     // Rewrites the zero-terminated UTF-8 text at `text` as GBK, as GBKToUTF8(char*&) does; GBK is
-    // never longer than the UTF-8 it comes from.
+    // never longer than the UTF-8 it comes from, so the text's own buffer always has room.
     static void UTF8ToGBK(char*& text);
     // Every byte of `data`, zero bytes included, as two uppercase hex digits. Also writes the
     // digits and an end of line to standard output and flushes it.
@@ -136,7 +140,10 @@ public:
     // 0 for a directory, 1 for a regular file, -1 for anything else (device, pipe, socket), -2 when
     // the path's status cannot be read; the path is read up to its first zero byte. Writes one
     // line to standard output: "it's a directory", "it's a file", "not file not directory" or
-    // "error, doesn't exist".
+    // "error, doesn't exist". On Windows, whose C runtime finds no status for "dir\" or "dir/",
+    // separators ('\' or '/') at the end are set aside before the status is read (a root such as
+    // "\" or "C:\" keeps its own): such a path that names a directory is 0, and one that names a
+    // file is -2, as on POSIX, where "file/" names nothing.
     static int pathType(std::string path);
 };
 

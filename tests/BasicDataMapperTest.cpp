@@ -2,16 +2,20 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
 #include "basicdata/BasicDataMapper.h"
 #include "stringhelper/StringHelper.h"
+#include "tests/BasicDataRows.h"
 
 namespace QuellarSpace {
 namespace {
+
+using testrows::kRows;
 
 class MapperTest : public ::testing::Test {
 protected:
@@ -34,6 +38,44 @@ TEST_F(MapperTest, CreateMapperGivesIndependentMappersOfTheTable) {
     EXPECT_NE(other.get(), mapper_.get());
     EXPECT_EQ(mapper_->tableName, "T_BasicData_1");
     EXPECT_EQ(other->tableName, "T_BasicData_1");
+}
+
+// Each member alone travels under its own column and type code and comes back into itself.
+TEST_F(MapperTest, EachMemberHasItsOwnColumn) {
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const testrows::Row& row = kRows[i];
+        BasicDataDAO data;
+        std::string text;
+        if (row.real) {
+            data.*row.real = 100.25 + double(i);
+            text = std::to_string(100 + i) + ".25";
+        } else {
+            data.*row.integer = -1000 - int32_t(i);
+            text = "-" + std::to_string(1000 + i);
+        }
+        ASSERT_EQ(mapper_->toRecord(record_, &data), 0);
+        EXPECT_EQ(record_.colName[i], row.name) << i;
+        EXPECT_EQ(record_.colType[i], row.typeCode) << row.name;
+        EXPECT_EQ(record_.colValue[i], text) << row.name;
+        for (size_t other = 0; other < kRows.size(); ++other) {
+            if (other == i) continue;
+            EXPECT_EQ(record_.colValue[other], "0") << row.name << " " << other;
+        }
+
+        RowRecord alone;
+        alone.colName[0] = row.name;
+        alone.colValue[0] = text;
+        auto back = read(alone);
+        for (const testrows::Row& each : kRows) {
+            if (each.real) {
+                EXPECT_EQ(back.get()->*each.real, &each == &row ? data.*row.real : 0.0)
+                    << row.name << " into " << each.name;
+            } else {
+                EXPECT_EQ(back.get()->*each.integer, &each == &row ? data.*row.integer : 0)
+                    << row.name << " into " << each.name;
+            }
+        }
+    }
 }
 
 TEST_F(MapperTest, ToRecordWritesTheColumnTableInOrder) {
@@ -106,16 +148,16 @@ TEST_F(MapperTest, FromRecordFindsColumnsInAnySlot) {
     // The 44 columns in reverse order behind "id", spread to the far end of the record.
     record_.colName[0] = "id";
     record_.colValue[0] = "17";
-    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
-        const BasicDataColumn& column = kBasicDataColumns[43 - i];
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const testrows::Row& column = kRows[43 - i];
         record_.colName[79 - i] = column.name;
         record_.colValue[79 - i] = std::to_string(i + 1);
     }
     record_.colCount = 1;  // the count plays no part in reading
     auto data = read(record_);
     EXPECT_EQ(data->ID, 17);
-    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
-        const BasicDataColumn& column = kBasicDataColumns[43 - i];
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        const testrows::Row& column = kRows[43 - i];
         if (column.real) {
             EXPECT_EQ(data.get()->*column.real, double(i + 1)) << column.name;
         } else {
@@ -154,24 +196,19 @@ TEST_F(MapperTest, FromRecordMatchesNamesExactlyAndParsesByMemberType) {
     EXPECT_EQ(data->AWL, 0.0);
 }
 
-TEST_F(MapperTest, FindValueScansAllSlotsLowestFirst) {
-    record_.colName[5] = "CZf_49";
-    record_.colValue[5] = "first";
-    record_.colName[79] = "CZf_49";
-    record_.colValue[79] = "last";
-    record_.colName[78] = "id";
-    record_.colValue[78] = "9";
-    EXPECT_EQ(BasicDataMapper::findValue(record_, "CZf_49"), "first");
-    EXPECT_EQ(BasicDataMapper::findValue(record_, "id"), "9");
-    EXPECT_EQ(BasicDataMapper::findValue(record_, "CZf_4"), "");
-    EXPECT_EQ(BasicDataMapper::findValue(record_, ""), "");  // unnamed slots hold empty values
+// The value text of the lowest slot named `name`, over all 80 slots; the empty text when none is.
+std::string lowestSlotValue(const RowRecord& record, std::string_view name) {
+    for (int slot = 0; slot < RowRecord::kCapacity; ++slot) {
+        if (record.colName[slot] == name) return record.colValue[slot];
+    }
+    return std::string();
 }
 
-TEST_F(MapperTest, FromRecordReadsWhatFindValueFinds) {
+TEST_F(MapperTest, FromRecordReadsTheLowestSlotOfEachName) {
     // Records shuffled at random: names of the table, "id", near misses and gaps, some twice.
     std::mt19937 random(2024);
     std::vector<std::string> names{"id", "ID", "", "CLPP_1 ", "clpp_1", "CZf_4"};
-    for (const BasicDataColumn& column : kBasicDataColumns) names.emplace_back(column.name);
+    for (const testrows::Row& row : kRows) names.emplace_back(row.name);
     std::uniform_int_distribution<size_t> pick(0, names.size() - 1);
     for (int round = 0; round < 300; ++round) {
         RowRecord record;
@@ -180,13 +217,13 @@ TEST_F(MapperTest, FromRecordReadsWhatFindValueFinds) {
             record.colValue[slot] = std::to_string(round * 100 + slot) + ".5";
         }
         auto data = read(record);
-        EXPECT_EQ(data->ID, StringHelper::string2int(BasicDataMapper::findValue(record, "id")));
-        for (const BasicDataColumn& column : kBasicDataColumns) {
-            const std::string text = BasicDataMapper::findValue(record, std::string(column.name));
-            if (column.real) {
-                ASSERT_EQ(data.get()->*column.real, StringHelper::stringTodouble(text));
+        EXPECT_EQ(data->ID, StringHelper::string2int(lowestSlotValue(record, "id")));
+        for (const testrows::Row& row : kRows) {
+            const std::string text = lowestSlotValue(record, row.name);
+            if (row.real) {
+                ASSERT_EQ(data.get()->*row.real, StringHelper::stringTodouble(text)) << row.name;
             } else {
-                ASSERT_EQ(data.get()->*column.integer, StringHelper::string2int(text));
+                ASSERT_EQ(data.get()->*row.integer, StringHelper::string2int(text)) << row.name;
             }
         }
     }
@@ -195,7 +232,7 @@ TEST_F(MapperTest, FromRecordReadsWhatFindValueFinds) {
 TEST_F(MapperTest, FullRecordRoundTripsThroughTexts) {
     BasicDataDAO data;
     int n = 0;
-    for (const BasicDataColumn& column : kBasicDataColumns) {
+    for (const testrows::Row& column : kRows) {
         ++n;
         if (column.real) {
             data.*column.real = n * 1.25 - 20;
@@ -205,7 +242,7 @@ TEST_F(MapperTest, FullRecordRoundTripsThroughTexts) {
     }
     ASSERT_EQ(mapper_->toRecord(record_, &data), 0);
     auto back = read(record_);
-    for (const BasicDataColumn& column : kBasicDataColumns) {
+    for (const testrows::Row& column : kRows) {
         if (column.real) {
             EXPECT_EQ(back.get()->*column.real, data.*column.real) << column.name;
         } else {

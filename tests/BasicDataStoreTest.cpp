@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -92,55 +91,65 @@ void fill(BasicDataDAO& data, double base) {
     }
 }
 
-TEST_P(BasicDataStoreTest, RepeatedSavesKeepOneRowHoldingTheLastValues) {
-    BasicDataDAO fresh;
-    fill(fresh, 1.0);
-    ASSERT_EQ(fresh.save(0).code, 0);
-    const int32_t id = fresh.ID;
-    EXPECT_GT(id, 0);
-    ASSERT_EQ(fresh.save(0).code, 0);
-    EXPECT_EQ(fresh.ID, id);
+// Save keeps one record: it takes over the identifier of the record stored before (the lowest,
+// when another program stored two), whatever the object's own identifier and argument.
+TEST_P(BasicDataStoreTest, SaveTakesOverTheStoredRecord) {
+    constexpr int32_t kNew = -1;  // the identifier that the platform gives a new row
+    struct Case {
+        std::vector<int32_t> storedBefore;  // each row's LPP is ten times its identifier
+        int32_t id;
+        int flag;
+        int32_t idAfter;
+        std::vector<std::vector<double>> rowsAfter;  // identifier and LPP, by identifier
+    };
+    const Case cases[] = {
+        {{}, 0, 0, kNew, {{kNew, 1.5}}}, {{}, 42, 0, 42, {{42, 1.5}}},
+        {{}, 42, 1, 42, {{42, 1.5}}},    {{7}, 0, 0, 7, {{7, 1.5}}},
+        {{7}, 3, 0, 7, {{7, 1.5}}},      {{7}, 7, 1, 7, {{7, 1.5}}},
+        {{7}, 0, -1, 7, {{7, 1.5}}},     {{9, 4}, 0, 0, 4, {{4, 1.5}, {9, 90}}},
+    };
+    for (const Case& c : cases) {
+        const std::string context = "stored " + std::to_string(c.storedBefore.size()) + ", id " +
+                                    std::to_string(c.id) + ", flag " + std::to_string(c.flag);
+        if (&c != cases) execute("DELETE FROM \"T_BasicData_1\"");  // the first save makes it
+        for (int32_t id : c.storedBefore) storeDirectly(id, 10.0 * id);
+        BasicDataDAO data;
+        data.ID = c.id;
+        data.LPP = 1.5;
+        const ResultMsg saved = data.save(c.flag);
+        ASSERT_EQ(saved.code, 0) << context << ": " << saved.message;
+        auto after = numbers("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1");
+        std::vector<std::vector<double>> expected = c.rowsAfter;
+        if (c.idAfter == kNew) {
+            EXPECT_GT(data.ID, 0) << context;
+            expected[0][0] = data.ID;
+        } else {
+            EXPECT_EQ(data.ID, c.idAfter) << context;
+        }
+        EXPECT_EQ(after, expected) << context;
+    }
+}
 
-    std::unique_ptr<DAO> another(BasicDataDAO::createObject());
-    fill(*static_cast<BasicDataDAO*>(another.get()), 2.0);
-    ASSERT_EQ(another->save(0).code, 0);
-    EXPECT_EQ(another->ID, id);
-
-    BasicDataDAO* found = nullptr;
-    ASSERT_EQ(BasicDataDAO::FindAll(found).code, 0);
-    ASSERT_NE(found, nullptr);
-    std::unique_ptr<BasicDataDAO> owned(found);
-    found->LPP = 321.5;
-    found->BilgeKeel = 4;
-    ASSERT_EQ(found->save(0).code, 0);
-    EXPECT_EQ(found->ID, id);
-
+TEST_P(BasicDataStoreTest, SavedValuesAreStoredAndFoundAgain) {
+    BasicDataDAO data;
+    fill(data, 7.0);
+    ASSERT_EQ(data.save(0).code, 0);
+    // The row holds "id" and then each member, as the value of its 15-digit text.
     auto stored = rows("SELECT * FROM \"T_BasicData_1\"");
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(stored[0].size(), 45u);
-    EXPECT_EQ(stored[0][0], std::to_string(id));
-    // Each stored value is the value of the record's 15-digit text.
-    BasicDataDAO expected;
-    fill(expected, 2.0);
-    expected.LPP = 321.5;
-    expected.BilgeKeel = 4;
+    EXPECT_EQ(stored[0][0], std::to_string(data.ID));
     for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
         const BasicDataColumn& column = kBasicDataColumns[i];
         const std::string& text = stored[0][i + 1];
         if (column.real) {
-            const double value = expected.*column.real;
-            EXPECT_EQ(std::stod(text), std::stod(StringHelper::doubleTostring(value)))
+            EXPECT_EQ(std::stod(text), std::stod(StringHelper::doubleTostring(data.*column.real)))
                 << column.name;
         } else {
-            EXPECT_EQ(text, std::to_string(expected.*column.integer)) << column.name;
+            EXPECT_EQ(text, std::to_string(data.*column.integer)) << column.name;
         }
     }
-}
 
-TEST_P(BasicDataStoreTest, SavedValuesAreFoundAgain) {
-    BasicDataDAO data;
-    fill(data, 7.0);
-    ASSERT_EQ(data.save(0).code, 0);
     BasicDataDAO* found = nullptr;
     ASSERT_EQ(BasicDataDAO::FindByID(data.ID, found).code, 0);
     ASSERT_NE(found, nullptr);
@@ -168,33 +177,6 @@ TEST_P(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
     BasicDataDAO* missing = nullptr;
     EXPECT_EQ(BasicDataDAO::FindByID(6, missing).code, 0);
     EXPECT_EQ(missing, nullptr);
-}
-
-TEST_P(BasicDataStoreTest, SaveOnAnEmptyTableKeepsTheObjectsIdentifier) {
-    BasicDataDAO data;
-    data.ID = 42;
-    ASSERT_EQ(data.save(0).code, 0);
-    EXPECT_EQ(data.ID, 42);
-    EXPECT_EQ(rows("SELECT \"id\" FROM \"T_BasicData_1\""),
-              (std::vector<std::vector<std::string>>{{"42"}}));
-}
-
-TEST_P(BasicDataStoreTest, TwoStoredRecordsGiveTheLowerIdentifier) {
-    storeDirectly(9, 90.0);
-    storeDirectly(4, 40.0);
-    BasicDataDAO* first = nullptr;
-    ASSERT_EQ(BasicDataDAO::FindAll(first).code, 0);
-    ASSERT_NE(first, nullptr);
-    std::unique_ptr<BasicDataDAO> owned(first);
-    EXPECT_EQ(first->ID, 4);
-    EXPECT_EQ(first->LPP, 40.0);
-
-    BasicDataDAO data;
-    data.LPP = 1.5;
-    ASSERT_EQ(data.save(0).code, 0);
-    EXPECT_EQ(data.ID, 4);
-    EXPECT_EQ(numbers("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1"),
-              (std::vector<std::vector<double>>{{4, 1.5}, {9, 90}}));
 }
 
 // The texts that the record writes for extreme reals, on both engines: a text beyond a double's
@@ -338,51 +320,6 @@ TEST_P(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {
     EXPECT_NE(saved.message.find("T_BasicData_1"), std::string::npos) << saved.message;
     EXPECT_EQ(data.ID, 0);
     EXPECT_EQ(rows("SELECT \"id\", \"CLPP_1\" FROM \"T_BasicData_1\" ORDER BY 1"), before);
-}
-
-TEST_P(BasicDataStoreTest, SaveArgumentNeverReachesThePlatform) {
-    // The platform's save refuses to replace a row when given a non-zero argument.
-    storeDirectly(7, 1.0);
-    for (int flag : {1, -1, 0}) {
-        BasicDataDAO data;
-        data.LPP = 10.0 + flag;
-        ResultMsg result = data.save(flag);
-        EXPECT_EQ(result.code, 0) << flag << ": " << result.message;
-        EXPECT_EQ(data.ID, 7);
-        EXPECT_EQ(numbers("SELECT \"CLPP_1\" FROM \"T_BasicData_1\""),
-                  (std::vector<std::vector<double>>{{10.0 + flag}}));
-    }
-}
-
-TEST_P(BasicDataStoreTest, InheritedOperationsWorkOnTheRecord) {
-    storeDirectly(3, 30.0);
-    storeDirectly(8, 80.0);
-    BasicDataDAO data;
-    data.ID = 3;
-    data.LPP = 12.5;
-    data.Calflag = -4;
-
-    std::map<std::string, std::string> values;
-    ASSERT_EQ(data.toMapData(values).code, 0);
-    EXPECT_EQ(values.size(), 45u);
-    EXPECT_EQ(values["CLPP_1"], "12.5");
-    EXPECT_EQ(values["CCalflag_8"], "-4");
-    EXPECT_EQ(values["id"], "3");
-
-    DAO* made = nullptr;
-    ASSERT_EQ(data.transfromMapData(values, made).code, 0);
-    std::unique_ptr<DAO> owned(made);
-    auto* copy = dynamic_cast<BasicDataDAO*>(made);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->ID, 3);
-    EXPECT_EQ(copy->LPP, 12.5);
-    EXPECT_EQ(copy->Calflag, -4);
-
-    ASSERT_EQ(data.delself(0).code, 0);
-    EXPECT_EQ(rows("SELECT \"id\" FROM \"T_BasicData_1\""),
-              (std::vector<std::vector<std::string>>{{"8"}}));
-    ASSERT_EQ(data.delAll(0).code, 0);
-    EXPECT_TRUE(rows("SELECT \"id\" FROM \"T_BasicData_1\"").empty());
 }
 
 TEST_P(BasicDataStoreTest, PlatformErrorsPassThroughUnchanged) {

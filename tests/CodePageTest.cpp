@@ -270,6 +270,45 @@ TEST(CodePage, InPlaceFormsLeaveTheRestOfTheBuffer) {
     }
 }
 
+// A buffer of 3 * length + 1 bytes holds what GBKToUTF8(char*&) writes, and the text's own buffer
+// what UTF8ToGBK(char*&) writes, for every single byte and for random texts of either kind. The
+// bytes after the bound must stay as they were.
+TEST(CodePage, InPlaceFormsStayInsideTheirBound) {
+    auto expectInside = [](void (*convert)(char*&), std::string (*reference)(const std::string&),
+                           const std::string& in, std::size_t room) {
+        std::vector<char> buffer(room + 16, '#');
+        std::memcpy(buffer.data(), in.c_str(), in.size() + 1);
+        char* text = buffer.data();
+        convert(text);
+        ASSERT_EQ(std::string(buffer.data()), reference(in)) << hexOf(in);
+        for (std::size_t i = room; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << hexOf(in);
+    };
+    auto gbk = [](const std::string& t) { return StringHelper::GBKToUTF8(t); };
+    auto utf8 = [](const std::string& t) { return StringHelper::UTF8ToGBK(t); };
+    void (*gbkInPlace)(char*&) = &StringHelper::GBKToUTF8;
+    void (*utf8InPlace)(char*&) = &StringHelper::UTF8ToGBK;
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        expectInside(gbkInPlace, gbk, one, 3 * one.size() + 1);
+        expectInside(utf8InPlace, utf8, one, one.size() + 1);
+    }
+    // Lengths on both sides of the library's stack buffer, and texts of 0x80 and 0xFF alone, which
+    // take the most room.
+    std::mt19937 random(3);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t length = random() % 600;
+        std::string text(length, ' ');
+        for (char& c : text) {
+            c = round % 3 == 0 ? (random() % 2 ? '\x80' : '\xFF')
+                               : static_cast<char>(1 + random() % 255);
+        }
+        expectInside(gbkInPlace, gbk, text, 3 * length + 1);
+        expectInside(utf8InPlace, utf8, text, length + 1);
+        const std::string asUtf8 = StringHelper::GBKToUTF8(text);
+        expectInside(utf8InPlace, utf8, asUtf8, asUtf8.size() + 1);
+    }
+}
+
 TEST(Hex, StringToHexWritesItsLine) {
     const Substitution cases[] = {{"", ""}, {"A", "41"}, {"\x01\xAB\xFF", "01ABFF"}};
     for (const Substitution& c : cases) {

@@ -108,6 +108,26 @@ TEST(IntegerText, ReadsLeadingNumberAndClampsToBounds) {
         {"-99999999999999999999", std::numeric_limits<int>::min()},
         {"0000000000000000000000000000042", 42},
         {"-18446744073709551617", std::numeric_limits<int>::min()},
+        // Eight bytes are read at once where the text has them: digits stop at any byte of them.
+        {std::string("12345678\0"
+                     "9",
+                     10),
+         12345678},
+        {std::string("1234\0"
+                     "5678",
+                     9),
+         1234},
+        {"1234\xFA"
+         "5678",
+         1234},
+        {"1234567/9", 1234567},
+        {"1234567:9", 1234567},
+        {"12345678", 12345678},
+        {"123456789", 123456789},
+        {"-1234567890", -1234567890},
+        {"00000000002147483647", 2147483647},
+        {"  +00000002147483648xyz", 2147483647},
+        {"21474836470", 2147483647},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringHelper::string2int(c.text), c.value) << '"' << c.text << '"';
@@ -361,6 +381,19 @@ TEST_F(HostConventions, GlobalLocaleWithDecimalCommaIsFollowed) {
     EXPECT_EQ(StringHelper::string2int("1.234"), 1);
 }
 
+// The stream's text is kept whole, even where the locale groups digits with a space.
+TEST_F(HostConventions, SpaceGroupingLocaleKeepsTheWholeText) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "mingw-w64's C++ library has no C++ locale but the classic one";
+#endif
+    GREVIK_REQUIRE_LOCALE("fr_FR.UTF-8");
+    std::locale::global(std::locale("fr_FR.UTF-8"));
+    const std::string grouped = streamText(1234567.5);
+    ASSERT_NE(grouped.find(' '), std::string::npos) << grouped;
+    EXPECT_EQ(StringHelper::doubleTostring(1234567.5), grouped);
+    EXPECT_EQ(StringHelper::doubleTostring(-98765432.25), streamText(-98765432.25));
+}
+
 TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
 #if defined(_WIN32)
     // mingw-w64's C++ library has only the classic C++ locale; the C runtime has Windows' own.
@@ -369,9 +402,11 @@ TEST_F(HostConventions, CLocaleAloneDecidesParsing) {
     GREVIK_REQUIRE_LOCALE("de_DE.UTF-8");
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
 #endif
-    for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5"}) {
+    for (const char* text : {"1.5", "1,5", "  -0.25e1", ".5", "- 1", "-x"}) {
         EXPECT_EQ(bits(StringHelper::stringTodouble(text)), bits(strtodOf(text))) << text;
     }
+    // A text without a number is +0 under any locale.
+    EXPECT_EQ(StringHelper::doubleTostring(StringHelper::stringTodouble("- 1")), "0");
     EXPECT_EQ(StringHelper::stringTodouble("1.5"), 1.0);
     // The text follows the C++ global locale, still the classic one.
     EXPECT_EQ(StringHelper::doubleTostring(12.5), "12.5");

@@ -1,6 +1,10 @@
 // Writes the library's results for a fixed table of inputs, one line per call, bytes as hex, so
 // that two builds (POSIX and Windows) can be compared line by line: numbers both ways, case,
 // trimming, searching, replacing, splitting, both code-page directions, hex and path kinds.
+// tests/capi/CHost.c reads these lines and computes each again through the C interface, with the
+// same fixed arguments (the searched bytes, the replacement, the order of the trims): a new kind
+// of line, or another argument, is a change there too. scripts/consumer.sh builds this file
+// against tevra_grevik.hpp as well.
 #include <bit>
 #include <cstdint>
 #include <cstdio>

@@ -233,59 +233,22 @@ TEST_F(SystemText, CurrTimeStrMillisecondsComeFromTheLaterReading) {
     EXPECT_EQ(StringHelper::currTimeStr(7), "2024-05-06 12:00:00.3");
 }
 
-// Each layout from the instant `t1` of the first reading and `t2` of the second, in UTC.
-std::string expectedLayout(int type, sys_time<milliseconds> t1, sys_time<milliseconds> t2) {
-    const auto day1 = floor<days>(t1);
-    const year_month_day ymd{day1};
-    const hh_mm_ss hms{floor<seconds>(t1 - day1)};
-    const hh_mm_ss hms2{t2 - floor<days>(t2)};
-    char b[64];
-    const int y = int(ymd.year()), mo = int(unsigned(ymd.month())), d = int(unsigned(ymd.day()));
-    const int h = int(hms.hours().count()), mi = int(hms.minutes().count()),
-              s = int(hms.seconds().count());
-    const int ms2 = int(hms2.subseconds().count());
-    switch (type) {
-        case 1:
-            std::snprintf(b, sizeof b, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, s);
-            break;
-        case 2:
-            std::snprintf(b, sizeof b, "%04d-%02d-%02d-%02d-%02d-%02d", y, mo, d, h, mi, s);
-            break;
-        case 3:
-            std::snprintf(b, sizeof b, "%04d%02d%02d", y, mo, d);
-            break;
-        case 4:
-            std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d%02d", y % 100, mo, d, h, mi, s);
-            break;
-        case 5:
-            std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d", mo, d, h, mi, s);
-            break;
-        case 6:
-            std::snprintf(b, sizeof b, "%d%d%d", int(hms2.minutes().count()),
-                          int(hms2.seconds().count()), ms2);
-            break;
-        case 7:
-            std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d.%d", y, mo, d, h, mi, s, ms2);
-            break;
-        default:
-            std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-    }
-    return b;
-}
-
-TEST_F(SystemText, CurrTimeStrFollowsTheRealClock) {
-    for (int type : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}) {
-        const auto before = floor<milliseconds>(system_clock::now());
-        const std::string text = StringHelper::currTimeStr(type);
-        const auto after = floor<milliseconds>(system_clock::now());
-        ASSERT_LT(after - before, 2s) << "the clock jumped";
-        std::set<std::string> possible;
-        for (auto t1 = before; t1 <= after; t1 += 1ms)
-            for (auto t2 = t1; t2 <= after; t2 += 1ms)
-                possible.insert(expectedLayout(type, t1, t2));
-        EXPECT_TRUE(possible.count(text))
-            << type << ": " << text << ", expected e.g. " << *possible.begin();
-    }
+// The layouts are pinned on fixed instants above; here the clock is the system's own.
+TEST_F(SystemText, CurrTimeStrReadsTheRealClock) {
+    auto stamp = [](system_clock::time_point t) {
+        const auto day = floor<days>(t);
+        const year_month_day ymd{day};
+        const hh_mm_ss hms{floor<seconds>(t - day)};
+        char b[32];
+        std::snprintf(b, sizeof b, "%04d%02u%02u%02d%02d%02d", int(ymd.year()),
+                      unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
+                      int(hms.minutes().count()), int(hms.seconds().count()));
+        return std::string(b);
+    };
+    const std::string before = stamp(system_clock::now());
+    const std::string text = StringHelper::currTimeStr(1);
+    const std::string after = stamp(system_clock::now());
+    EXPECT_TRUE(before <= text && text <= after) << before << " " << text << " " << after;
 }
 
 // ---- dateTo ----

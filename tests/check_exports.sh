@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The shared library (a .so, or a Windows DLL) exports BasicDataDAO and StringHelper, and nothing
-# of its internal classes.
+# The shared library (a .so, or a Windows DLL) exports BasicDataDAO and StringHelper, every
+# function that the C interface (capi/tevra_grevik.h) declares and no other grevik_ name, and
+# nothing of its internal classes.
 set -euo pipefail
 library="$1"
 if [[ "$library" == *.dll ]]; then
@@ -22,4 +23,14 @@ fi
 others=$(grep -E ' [A-Za-z] ((typeinfo( name)?|vtable|VTT) for )?QuellarSpace::' <<<"$symbols" | grep -v -E 'QuellarSpace::(BasicDataDAO|StringHelper)' |
          grep -v -E 'typeinfo (name )?for QuellarSpace::(DAO|subDBDAO|Mapper|subDBMapper)$' || true)
 if [ -n "$others" ]; then echo "unexpected exports:"; echo "$others"; fail=1; fi
+# The C functions, by the names the header declares, unmangled.
+header="$(dirname "$0")/../capi/tevra_grevik.h"
+declared=$(sed -nE 's/^GREVIK_C_API .*\b(grevik_[a-z0-9_]+)\(.*/\1/p' "$header" | sort)
+[ -n "$declared" ] || { echo "no C function found in $header"; fail=1; }
+exported=$(awk '$2 ~ /^[A-Za-z]$/ && $3 ~ /^grevik_/ { print $3 }' <<<"$symbols" | sort -u)
+if [ "$declared" != "$exported" ]; then
+    echo "the C functions that the header declares and the library exports differ:"
+    diff <(echo "$declared") <(echo "$exported") | grep '^[<>]'
+    fail=1
+fi
 exit $fail

@@ -44,3 +44,20 @@ state() {
         file_state "$1"
     fi
 }
+
+# The server's password, which no output may show (check tests for it), and STORE as grevik
+# names it in messages.
+password=
+if server; then
+    password=$(sed -E "s/.*password=([^ ]*).*/\1/" <<<"$GREVIK_TEST_PG")
+fi
+shown() { if [ -n "$password" ]; then echo "${1//$password/***}"; else echo "$1"; fi; }
+
+# records STORE: how many records the store's table holds.
+records() {
+    if server; then
+        psql -XAtq "$1" -c 'SELECT count(*) FROM "T_BasicData_1"'
+    else
+        sqlite3 "$1" 'SELECT count(*) FROM T_BasicData_1'
+    fi
+}

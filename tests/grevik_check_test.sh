@@ -112,7 +112,10 @@ row 0 - "skipped: displacement: LightShipWeight holds 0 (not given)" -- LightShi
 row 0 - "10 relations: 8 hold, 0 warnings, 2 skipped" -- LPP=0
 row 0 - "skipped: lengths within the length overall: LengthOverall holds 0 (not given)" \
                                                     -- LengthOverall=0
-row 0 - "10 relations: 0 hold, 0 warnings, 10 skipped" -- "${consistent[@]/=*/=0}"
+# Nothing to check: a record without particulars, and one whose every relation is skipped.
+row 0 - "nothing to check: every field of the record holds 0 (not given)" -- "${consistent[@]/=*/=0}"
+zeros=("${consistent[@]/=*/=0}")
+row 0 - "nothing to check: each relation needs a field that holds 0" -- "${zeros[@]/Calflag=0/Calflag=1}"
 # A negative value is the sign check's alone; the relations that would compare it are skipped.
 row 1 "sizes not negative" "skipped: breadth below the length: LPP is negative (a warning of its own)" \
                                                     -- LPP=-185.6

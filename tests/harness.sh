@@ -59,3 +59,51 @@ as_other_user() {
         fi
     fi
 }
+
+# check TOOL STORE STATUS FRAGMENT [change] -- ARGS...
+# Runs TOOL --db STORE ARGS... (standard input as the caller gives it) and wants the exit status
+# STATUS and FRAGMENT in standard output and error together (FRAGMENT "re:..." is an extended
+# regex). Unless marked as a change, the store must be as it was before (see state), and no
+# output may show the server's password (in `password`, when the engine part set it). TOOL is one
+# word: the tool, or a script that runs it (see wrapped).
+check() {
+    local tool="$1" store="$2" status="$3" fragment="$4" change=no
+    shift 4
+    if [ "$1" = change ]; then change=yes; shift; fi
+    shift # --
+    local before after output code
+    before=$(state "$store")
+    output=$("$tool" --db "$store" "$@" 2>&1)
+    code=$?
+    after=$(state "$store")
+    local problems=()
+    [ "$code" -eq "$status" ] || problems+=("exit status $code, wanted $status")
+    if [[ "$fragment" == re:* ]]; then
+        grep -Eq -- "${fragment#re:}" <<<"$output" || problems+=("no match for /${fragment#re:}/")
+    else
+        grep -Fq -- "$fragment" <<<"$output" || problems+=("no '$fragment' in the output")
+    fi
+    if [ "$change" = no ] && [ "$before" != "$after" ]; then problems+=("the store changed"); fi
+    if [ -n "${password:-}" ] && grep -Fq -- "$password" <<<"$output"; then
+        problems+=("the output shows the password")
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        pass
+    else
+        fail "grevik $*" "${problems[@]}"
+        sed 's/^/      | /' <<<"$output"
+    fi
+}
+
+# wrapped NAME COMMAND...: a script in the test's folder that runs COMMAND followed by its own
+# arguments, for check's TOOL ("wrapped slow timeout 20 $grevik").
+wrapped() {
+    local script="$work/$1"
+    shift
+    { echo '#!/usr/bin/env bash'; printf 'exec'; printf ' %q' "$@"; echo ' "$@"'; } >"$script"
+    chmod a+rx "$script"
+    echo "$script"
+}
+
+# same FILE WANTED: FILE is not empty and holds exactly the bytes of WANTED.
+same() { [ -s "$1" ] && cmp -s "$1" "$2"; }

@@ -11,6 +11,7 @@
 #include "platform/DAO.h"
 #include "platform/DataStore.h"
 #include "platform/Mapper.h"
+#include "platform/NameCase.h"
 #include "platform/ResultMsg.h"
 #include "platform/RowRecord.h"
 #include "platform/standin/TableRules.h"
@@ -25,14 +26,8 @@ ResultMsg failure(std::string message, int32_t code = DataStore::kFailed);
 // letters, digits and underscores, not starting with a digit, at most 128 bytes, reach SQL.
 bool isPlainIdentifier(const std::string& name);
 
-// `name` with ASCII letters in lower case: names that differ only so are one name to SQL, as
-// SQLite matches them (bytes beyond ASCII are kept, whatever the host's locale).
-inline std::string foldedName(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return name;
-}
+// Names that differ only in ASCII case are one name to SQL, as SQLite matches them: the store
+// compares them through foldedName (platform/NameCase.h).
 
 // ---- What DataStore::open is given ----
 

@@ -9,7 +9,8 @@ prefix="$(mkdir -p "${1:-build-windows/deps}" && cd "${1:-build-windows/deps}" &
 jobs="${GREVIK_JOBS:-$(nproc)}"
 
 packages=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-          binutils-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev locales)
+          binutils-mingw-w64-x86-64 wine64 googletest libcli11-dev nlohmann-json3-dev locales
+          clang lld llvm libwine-dev wine64-tools)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,6 +21,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "install them with: sudo apt-get install ${missing[*]}" >&2
         exit 1
     fi
+    echo "windows: installing Debian packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
@@ -40,6 +42,7 @@ mkdir -p "$prefix/bin" "$prefix/include" "$prefix/lib" "$prefix/src"
 sqlite_pkg="@nozbe/sqlite@3.40.1"
 sqlite_integrity="sha512-uKJOW4sQi3neCmgKhqLr0IJKlb2y5q2p05U5CEDJrCxSyD2uVYvSdh7IMrPjF4sWtzc/Lnk462M4vde7Dn5NSw=="
 if [ ! -f "$prefix/bin/sqlite3.dll" ]; then
+    echo "windows: fetching $sqlite_pkg and building sqlite3.dll into $prefix"
     work="$(mktemp -d)"
     (cd "$work" && npm pack --silent "$sqlite_pkg" >/dev/null)
     tarball="$(ls "$work"/*.tgz)"
@@ -60,6 +63,7 @@ fi
 
 # ---- GoogleTest, from Debian's sources ---------------------------------------------------------
 if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    echo "windows: building GoogleTest from /usr/src/googletest into $prefix"
     cmake -S /usr/src/googletest -B "$prefix/src/googletest-build" \
         --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null

@@ -8,12 +8,14 @@ cd "$(dirname "$0")/../.."
 root="$PWD"
 build="$root/build-windows"
 jobs="${GREVIK_JOBS:-$(nproc)}"
+echo "windows: checking the cross compiler, Wine and the Windows builds of the dependencies"
 bash scripts/windows/deps.sh "$build/deps"
 
 # Wine takes the system code page from the locale: zh_CN.UTF-8 gives 936. glibc needs that
 # locale itself to pass non-ASCII arguments on, so it is built here, outside the system, where
 # the tests find their host locales too.
 export LOCPATH="$build/tests/locales"
+echo "windows: compiling the test locales into $LOCPATH"
 bash tests/make_locales.sh "$LOCPATH"
 unset LC_ALL
 export LANG=C.UTF-8 LC_CTYPE=zh_CN.UTF-8
@@ -35,20 +37,26 @@ if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
     "$wineserver" -p </dev/null >/dev/null 2>&1
 fi
 trap '"$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
+echo "windows: preparing the Wine prefix $WINEPREFIX (log: $build/wineboot.log)"
 "$wine64" wineboot -i </dev/null >"$build/wineboot.log" 2>&1
 
 # The POSIX build's result table, which the Windows one must equal line for line.
+echo "windows: building the POSIX result table in build/ to compare with"
 bash scripts/deps.sh
 source scripts/build-flags.sh
 cmake -S . -B build "${build_flags[@]}" >/dev/null
 cmake --build build -j "$jobs" --target result_table >/dev/null
 
+echo "windows: cross-building into $build"
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_WERROR=ON -DGREVIK_BUILD_BENCH=OFF \
     -DGREVIK_WINDOWS_DEPS="$build/deps" -DGREVIK_WINE64="$wine64" \
     -DGREVIK_POSIX_BUILD="$root/build" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The C host as a Visual C++ program, under Wine against the mingw-w64 DLL.
+bash scripts/windows/msvc-host.sh "$build" "$root/build" "$wine64"
 
 # A host program built with the cross compiler against the installed package, run under Wine
 # from the installed bin/ folder, where Windows finds the DLLs it needs; then the installed tool

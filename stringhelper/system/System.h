@@ -1,8 +1,11 @@
 // The operating-system services under StringHelper's code-page, time, identifier and path
 // functions, and the C library's real-number parser in the classic locale, which the row mapping
 // reads its value texts with. SystemPosix.cpp and SystemWin32.cpp implement it; the build
-// compiles the one that fits the platform, and no other file of the library includes system
-// headers.
+// compiles the one that fits the platform. Beside them, the system layer holds the library's own
+// code page 936 converter (Cp936.h, compiled on both systems) and the read of the rounding mode
+// (RoundingMode.h). No other file of the library includes system headers or reads the machine's
+// state, except module/ModuleEntry.cpp, the library's load-time entry, which on Windows is a
+// DllMain and needs <windows.h>.
 //
 // Internal to the library. No function keeps state from one call to the next (classicStrtod makes
 // its locale object once, for the whole process), and every one may be called from any thread.
@@ -74,7 +77,9 @@ enum class PathKind { Missing, Directory, Regular, Other };
 // status cannot be read for whatever reason.
 PathKind pathKind(const char* path);
 
-// What strtod reads at the start of `text` in the C locale, whatever locale the process has set.
-double classicStrtod(const char* text);
+// What strtod reads at the start of `text` in the C locale, whatever locale the process has set;
+// `converted` tells whether it found a number. The value is the system's strtod's as it is: the
+// library evens out where systems differ (NumberText.cpp).
+double classicStrtod(const char* text, bool& converted);
 
 }  // namespace QuellarSpace::sys

@@ -8,9 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <bit>
 #include <clocale>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,16 +60,11 @@ bool endsInTrailByte(const char* path, std::size_t end) {
     return trail;
 }
 
-// strtod as every system reads: mingw-w64's gives -0 for a text with no number after a sign
-// ("- 1") and a signalling NaN for "nan(0x7ff)"; a text without a number is 0, and a NaN is
-// quiet.
-double strtodOf(const char* text) {
+// strtod as the C runtime reads it, and whether it found a number.
+double strtodOf(const char* text, bool& converted) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text) return 0.0;
-    if (std::isnan(value)) {
-        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) | 0x0008000000000000);
-    }
+    converted = end != text;
     return value;
 }
 
@@ -181,21 +174,21 @@ PathKind pathKind(const char* path) {
     return PathKind::Other;
 }
 
-double classicStrtod(const char* text) {
+double classicStrtod(const char* text, bool& converted) {
     // mingw-w64's strtod reads the decimal point of the C locale, and the runtime's _strtod_l
     // reads neither hexadecimal nor "inf" and "nan". Under another locale the text is handed to
     // strtod as that locale writes it: cut at the locale's own point (where the classic reading
     // stops) and with "." turned into that point.
     const char* name = std::setlocale(LC_NUMERIC, nullptr);
-    if (name == nullptr || std::strcmp(name, "C") == 0) return strtodOf(text);
+    if (name == nullptr || std::strcmp(name, "C") == 0) return strtodOf(text, converted);
     const char* point = std::localeconv()->decimal_point;
-    if (point == nullptr || std::strcmp(point, ".") == 0) return strtodOf(text);
+    if (point == nullptr || std::strcmp(point, ".") == 0) return strtodOf(text, converted);
     std::string local(text);
     local.resize(std::min(local.size(), local.find(point)));
     if (const std::size_t dot = local.find('.'); dot != std::string::npos) {
         local.replace(dot, 1, point);
     }
-    return strtodOf(local.c_str());
+    return strtodOf(local.c_str(), converted);
 }
 
 }  // namespace QuellarSpace::sys

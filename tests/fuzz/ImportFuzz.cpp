@@ -12,7 +12,8 @@
 
 #include "FuzzCheck.h"
 #include "stringhelper/StringHelper.h"
-#include "tools/grevik/RecordText.h"
+#include "tools/grevik/Export.h"
+#include "tools/grevik/Import.h"
 
 using QuellarSpace::BasicDataColumn;
 using QuellarSpace::BasicDataDAO;

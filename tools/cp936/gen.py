@@ -3,7 +3,7 @@
 
 Usage: gen.py TABLE_DUMP OUTPUT_INC
 
-Checks on the way that the dump has the shape the converter in SystemPosix.cpp relies on, and
+Checks on the way that the dump has the shape the converter in Cp936.cpp relies on, and
 cross-checks every double-byte code against glibc's iconv "CP936": where iconv knows a code, both
 must agree.
 """

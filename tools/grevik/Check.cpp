@@ -427,6 +427,10 @@ std::string plural(size_t count, std::string_view one, std::string_view many) {
 
 Verdict checkRecord(const BasicDataDAO& data) {
     Verdict verdict;
+    verdict.noParticulars =
+        std::all_of(kBasicDataColumns.begin(), kBasicDataColumns.end(), [&data](const auto& c) {
+            return c.typeCode == RowRecord::kInteger ? data.*c.integer == 0 : data.*c.real == 0;
+        });
     for (const Relation& relation : kRelations) {
         ++verdict.relations;
         Outcome outcome = evaluate(relation, data);
@@ -448,9 +452,16 @@ std::string warningLines(const Verdict& verdict) {
 }
 
 std::string verdictText(const Verdict& verdict) {
+    if (verdict.noParticulars) {
+        return "nothing to check: every field of the record holds 0 (not given); grevik set gives "
+               "them values\n";
+    }
     std::string out = warningLines(verdict);
     for (const Finding& skipped : verdict.skipped) {
         out += "skipped: " + std::string(skipped.relation) + ": " + skipped.message + "\n";
+    }
+    if (verdict.skipped.size() == verdict.relations) {
+        return out + "nothing to check: each relation needs a field that holds 0 (not given)\n";
     }
     const size_t held = verdict.relations - verdict.warnings.size() - verdict.skipped.size();
     out += plural(verdict.relations, "relation", "relations") + ": " + std::to_string(held) +

@@ -40,14 +40,17 @@ struct Finding {
 };
 
 struct Verdict {
-    size_t relations = 0;  // every relation in the table, held, warned about or skipped
+    bool noParticulars = false;  // every field of the record holds 0 (not given)
+    size_t relations = 0;        // every relation in the table, held, warned about or skipped
     std::vector<Finding> warnings;
     std::vector<Finding> skipped;
 };
 
 Verdict checkRecord(const BasicDataDAO& data);
 
-// grevik check's listing: a line per warning, a line per skipped relation, then a summary line.
+// grevik check's listing: a line per warning, a line per skipped relation, then a summary line,
+// which says that there was nothing to check when every relation was skipped (and only that, for
+// a record with no particulars).
 std::string verdictText(const Verdict& verdict);
 // The warnings and skipped relations as a JSON array, one object on each line.
 std::string verdictJson(const Verdict& verdict);

@@ -1,17 +1,19 @@
 #include "Fields.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 
+#include "EverydayNames.h"
 #include "Quote.h"
+#include "platform/NameCase.h"
 #include "stringhelper/StringHelper.h"
 
 namespace grevik {
 
+using QuellarSpace::foldedChar;
 using QuellarSpace::kBasicDataColumns;
 using QuellarSpace::memberName;
 using QuellarSpace::RowRecord;
@@ -21,8 +23,6 @@ namespace {
 
 size_t indexOf(const BasicDataColumn& column) { return size_t(&column - kBasicDataColumns.data()); }
 
-char folded(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
-
 // Edit distance with adjacent transpositions (optimal string alignment), ignoring ASCII case, so
 // that "lpp" finds "LPP" and "shwo" finds "show".
 size_t distance(std::string_view a, std::string_view b) {
@@ -31,10 +31,11 @@ size_t distance(std::string_view a, std::string_view b) {
     for (size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t substitute = row[j - 1] + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
+            const size_t substitute =
+                row[j - 1] + (foldedChar(a[i - 1]) == foldedChar(b[j - 1]) ? 0 : 1);
             current[j] = std::min({row[j] + 1, current[j - 1] + 1, substitute});
-            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) &&
-                folded(a[i - 2]) == folded(b[j - 1])) {
+            if (i > 1 && j > 1 && foldedChar(a[i - 1]) == foldedChar(b[j - 2]) &&
+                foldedChar(a[i - 2]) == foldedChar(b[j - 1])) {
                 current[j] = std::min(current[j], previous[j - 2] + 1);
             }
         }
@@ -109,6 +110,20 @@ std::string unknownField(std::string_view name) {
         names.push_back(column.name);
     }
     std::string message = "unknown field " + quoted(name);
+    // An everyday word is no typing slip: it comes first, so that "B" leads to the breadth, not
+    // to B1.
+    const std::vector<std::string_view> everyday = everydayMembers(name);
+    if (everyday.size() == 1) return message + "; did you mean " + quoted(everyday[0]) + "?";
+    if (everyday.size() > 1) {
+        message += "; did you mean one of ";
+        for (size_t i = 0; i < everyday.size(); ++i) {
+            message += std::string(i == 0                     ? ""
+                                   : i + 1 == everyday.size() ? " or "
+                                                              : ", ") +
+                       std::string(everyday[i]);
+        }
+        return message + "? (grevik columns says what each means)";
+    }
     if (const std::string_view best = nearestName(name, names); !best.empty()) {
         message += "; did you mean " + quoted(best) + "?";
     } else {
@@ -126,10 +141,29 @@ std::string_view typeName(const BasicDataColumn& column) {
     return column.typeCode == RowRecord::kInteger ? "integer" : "real";
 }
 
+void InputErrors::add(const std::string& message) {
+    if (++count_ <= kShown) lines_ += (lines_.empty() ? "" : "\n") + message;
+}
+
+void InputErrors::throwIfAny() const {
+    if (count_ == 0) return;
+    if (count_ <= kShown) throw InputError(lines_);
+    throw InputError(lines_ + "\nand " + std::to_string(count_ - kShown) + " more");
+}
+
+void Changes::add(std::string_view name, std::string_view text, InputErrors& errors) {
+    try {
+        add(name, text);
+    } catch (const InputError& error) {
+        errors.add(error.what());
+    }
+}
+
 void Changes::add(std::string_view name, std::string_view text) {
     const BasicDataColumn* column = findColumn(name);
     if (column == nullptr) throw InputError(unknownField(name));
     Value& value = values_[indexOf(*column)];
+    value.named = true;
     const std::string member(memberName(*column));
     if (!value.givenAs.empty()) {
         throw InputError("field " + member + " is given twice (as " + quoted(value.givenAs) +
@@ -170,10 +204,14 @@ void Changes::add(std::string_view name, std::string_view text) {
     value.givenAs = std::string(name);
 }
 
+void Changes::namedWithoutNumber(const BasicDataColumn& column) {
+    values_[indexOf(column)].named = true;
+}
+
 std::vector<std::string_view> Changes::missing() const {
     std::vector<std::string_view> names;
     for (const BasicDataColumn& column : kBasicDataColumns) {
-        if (values_[indexOf(column)].givenAs.empty()) names.push_back(memberName(column));
+        if (!values_[indexOf(column)].named) names.push_back(memberName(column));
     }
     return names;
 }

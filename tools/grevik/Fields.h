@@ -43,18 +43,39 @@ std::string valueText(const BasicDataDAO& data, const BasicDataColumn& column);
 // "integer" or "real".
 std::string_view typeName(const BasicDataColumn& column);
 
+// What is wrong with several fields of one input, collected so that all of it is reported at
+// once. Beyond kShown messages it only counts, so that a hostile input gives a short report.
+class InputErrors {
+public:
+    static constexpr size_t kShown = 20;
+    void add(const std::string& message);
+    bool empty() const { return count_ == 0; }
+    // Throws an InputError holding the messages, one a line, when there are any.
+    void throwIfAny() const;
+
+private:
+    std::string lines_;
+    size_t count_ = 0;
+};
+
 // Checked values for some of the record's fields, collected before anything is stored.
 class Changes {
 public:
     // Records `text` for the field `name`; throws InputError for an unknown name, a name given
     // twice, or a text that is not a number of the member's type within its range.
     void add(std::string_view name, std::string_view text);
-    // The member names that have no value yet, in column-table order.
+    // As add, with what is wrong added to `errors` instead of thrown.
+    void add(std::string_view name, std::string_view text, InputErrors& errors);
+    // Notes that the input named `column` with a value that is not a number.
+    void namedWithoutNumber(const BasicDataColumn& column);
+    // The member names that have no value yet and were not named with a bad one either, in
+    // column-table order.
     std::vector<std::string_view> missing() const;
     void applyTo(BasicDataDAO& data) const;
 
 private:
     struct Value {
+        bool named = false;   // named in the input, with a good value or a bad one
         std::string givenAs;  // empty while the field has no value
         double real = 0;
         int32_t integer = 0;

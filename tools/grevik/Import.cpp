@@ -1,46 +1,23 @@
-#include "RecordText.h"
+#include "Import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "Failure.h"
+#include "Platform.h"
 #include "Quote.h"
 
 namespace grevik {
 
 using QuellarSpace::kBasicDataColumns;
-using QuellarSpace::memberName;
 
 namespace {
-
-size_t memberWidth() {
-    size_t width = 0;
-    for (const BasicDataColumn& c : kBasicDataColumns)
-        width = std::max(width, memberName(c).size());
-    return width;
-}
-
-size_t columnWidth() {
-    size_t width = 0;
-    for (const BasicDataColumn& c : kBasicDataColumns) width = std::max(width, c.name.size());
-    return width;
-}
-
-std::string padded(std::string_view text, size_t width) {
-    std::string out(text);
-    out.resize(std::max(width, text.size()), ' ');
-    return out;
-}
-
-// JSON has no infinities or NaN; such a value (which only a host program can store) goes out as
-// the library's text in a string, which import then refuses as not a number.
-std::string jsonValue(const std::string& text) {
-    // A JSON reader takes "-0" for the integer zero and drops its sign; "-0.0" keeps it.
-    if (text == "-0") return "-0.0";
-    const bool finite = text.find_first_of("in") == std::string::npos;
-    return finite ? text : "\"" + text + "\"";
-}
 
 // The texts of the numbers of a JSON document, in document order. The reader hands integers over
 // as values only, and "-0" would lose its sign there. Outside strings, a number is the only token
@@ -72,8 +49,8 @@ std::vector<std::string_view> numberTexts(std::string_view json) {
 // The record's "ID" belongs to the store, so it is passed over.
 class ObjectReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    ObjectReader(Changes& changes, std::string_view json)
-        : changes_(changes), numbers_(numberTexts(json)) {}
+    ObjectReader(Changes& changes, InputErrors& errors, std::string_view json)
+        : changes_(changes), errors_(errors), numbers_(numberTexts(json)) {}
 
     bool null() override { return value("null"); }
     bool boolean(bool) override { return value("a boolean"); }
@@ -88,7 +65,7 @@ public:
             if (key_ == "member" || entry_.name.empty()) entry_.name = text;
             return true;
         }
-        if (depth_ == kEntry && key_ == "type") return true;
+        if (depth_ == kEntry && (key_ == "type" || key_ == "unit")) return true;
         return value("a string");
     }
     bool binary(binary_t&) override { return value("binary data"); }
@@ -105,7 +82,7 @@ public:
             if (entry_.name.empty() || !entry_.hasValue) {
                 throw InputError("JSON: each entry of \"columns\" needs a member and a value");
             }
-            changes_.add(entry_.name, entry_.value);
+            changes_.add(entry_.name, entry_.value, errors_);
         }
         return true;
     }
@@ -166,7 +143,7 @@ private:
 
     bool number(const std::string& text) {
         if (depth_ == 1 && key_ != "ID") {
-            changes_.add(key_, text);
+            changes_.add(key_, text, errors_);
         } else if (depth_ == kEntry && key_ == "value") {
             entry_.value = text;
             entry_.hasValue = true;
@@ -181,7 +158,15 @@ private:
         }
         if (depth_ == 1 && key_ == "ID") return true;
         const std::string& field = depth_ == kEntry ? entry_.name : key_;
-        throw InputError("JSON: field " + excerpt(field) + " holds " + what + ", not a number");
+        if (const BasicDataColumn* column = findColumn(field)) {
+            changes_.namedWithoutNumber(*column);
+            errors_.add("JSON: field " + excerpt(field) + " holds " + what + ", not a number");
+        } else {
+            errors_.add(unknownField(field));
+        }
+        // The reader goes on after a value, but not into an object or array that is not read.
+        if (what == "an object" || what == "an array") errors_.throwIfAny();
+        return true;
     }
 
     struct Entry {
@@ -190,6 +175,7 @@ private:
         bool hasValue = false;
     };
     Changes& changes_;
+    InputErrors& errors_;
     std::vector<std::string_view> numbers_;
     size_t next_ = 0;
     std::string key_;
@@ -245,15 +231,34 @@ std::vector<std::vector<std::string>> csvRecords(std::string_view content) {
     return records;
 }
 
-void importCsv(std::string_view content, Changes& changes) {
+constexpr const char* kCsvLayout =
+    "; import takes a header line of field names and one line of their values, as grevik export "
+    "--csv writes them";
+
+// Whether the cells of a record name fields (the header's layout, not the values').
+bool namesFields(const std::vector<std::string>& cells) {
+    return std::any_of(cells.begin(), cells.end(),
+                       [](const std::string& cell) { return findColumn(cell) != nullptr; });
+}
+
+void importCsv(std::string_view content, Changes& changes, InputErrors& errors) {
     const std::vector<std::vector<std::string>> records = csvRecords(content);
+    // A field a line ("LPP,182.5" or "LPP" alone): the first cell of each line names a field.
+    const bool fieldPerLine =
+        records.size() >= 2 && std::all_of(records.begin(), records.end(), [](const auto& cells) {
+            return cells.size() <= 2 && findColumn(cells[0]) != nullptr;
+        });
+    if (fieldPerLine) throw InputError(std::string("CSV: one field per line") + kCsvLayout);
     if (records.size() != 2) {
         throw InputError("CSV: expected a header line and one line of values, found " +
                          std::to_string(records.size()) +
-                         (records.size() == 1 ? " line" : " lines"));
+                         (records.size() == 1 ? " line" : " lines") + kCsvLayout);
     }
     const std::vector<std::string>& names = records[0];
     const std::vector<std::string>& values = records[1];
+    if (namesFields(values)) {
+        throw InputError(std::string("CSV: line 2 names fields, where values belong") + kCsvLayout);
+    }
     if (names.size() == 1) {
         for (const char* separator : {";", "\t"}) {
             if (names[0].find(separator) != std::string::npos) {
@@ -268,76 +273,53 @@ void importCsv(std::string_view content, Changes& changes) {
                          " fields, the line has " + std::to_string(values.size()) + " values");
     }
     for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != "ID") changes.add(names[i], values[i]);
+        if (names[i] != "ID") changes.add(names[i], values[i], errors);
     }
 }
 
 }  // namespace
 
-std::string listing(const BasicDataDAO& data) {
-    const size_t member = memberWidth();
-    const size_t column = columnWidth();
-    std::string out = padded("ID", member) + "  " + std::to_string(data.ID) + "\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += padded(memberName(c), member) + "  " + padded(c.name, column) + "  " +
-               padded(typeName(c), 7) + "  " + valueText(data, c) + "\n";
+std::string readRecordFile(const std::string& file) {
+    std::string content;
+    char buffer[65536];
+    if (file == "-") {
+        while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+            content.append(buffer, size_t(std::cin.gcount()));
+        }
+        if (std::cin.bad()) throw Failure(kFailed, "cannot read standard input");
+        return content;
     }
-    return out;
-}
-
-std::string listingJson(const BasicDataDAO& data) {
-    std::string out = "{\n  \"ID\": " + std::to_string(data.ID) + ",\n  \"columns\": [\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += "    {\"member\": \"" + std::string(memberName(c)) + "\", \"column\": \"" +
-               std::string(c.name) + "\", \"type\": \"" + std::string(typeName(c)) +
-               "\", \"value\": " + jsonValue(valueText(data, c)) + "}";
-        out += &c == &kBasicDataColumns.back() ? "\n" : ",\n";
+    // Windows opens no directory as a file, and says so only as "Permission denied".
+    std::error_code ignored;
+    if (std::filesystem::is_directory(fileName(file), ignored)) {
+        throw Failure(kFailed, "cannot read '" + file + "': it is a directory");
     }
-    return out + "  ]\n}\n";
-}
-
-std::string columnTable() {
-    const size_t member = memberWidth();
-    const size_t column = columnWidth();
-    std::string out = padded("member", member) + "  " + padded("column", column) + "  type\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += padded(memberName(c), member) + "  " + padded(c.name, column) + "  " +
-               std::string(typeName(c)) + "\n";
+    std::FILE* stream = openFile(file, "rb");
+    if (stream == nullptr) {
+        throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(errno));
     }
-    return out;
-}
-
-std::string exportJson(const BasicDataDAO& data) {
-    std::string out = "{\n";
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        out += "  \"" + std::string(memberName(c)) + "\": " + jsonValue(valueText(data, c));
-        out += &c == &kBasicDataColumns.back() ? "\n" : ",\n";
-    }
-    return out + "}\n";
-}
-
-std::string exportCsv(const BasicDataDAO& data) {
-    std::string header;
-    std::string values;
-    for (const BasicDataColumn& c : kBasicDataColumns) {
-        const char* separator = &c == &kBasicDataColumns.back() ? "\n" : ",";
-        header += std::string(memberName(c)) + separator;
-        values += valueText(data, c) + separator;
-    }
-    return header + values;
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        content.append(buffer, count);
+    const bool failed = std::ferror(stream) != 0;
+    const int error = errno;
+    std::fclose(stream);
+    if (failed) throw Failure(kFailed, "cannot read '" + file + "': " + std::strerror(error));
+    return content;
 }
 
 Changes importRecord(std::string_view content) {
     Changes changes;
+    InputErrors errors;
     // Editors on Windows put a byte-order mark before UTF-8 text.
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     const size_t first = content.find_first_not_of(" \t\r\n");
     if (first == content.npos) throw InputError("the input is empty");
     if (content[first] == '{' || content[first] == '[') {
-        ObjectReader reader(changes, content);
+        ObjectReader reader(changes, errors, content);
         nlohmann::json::sax_parse(content, &reader);
     } else {
-        importCsv(content, changes);
+        importCsv(content, changes, errors);
     }
     const std::vector<std::string_view> missing = changes.missing();
     if (!missing.empty()) {
@@ -348,11 +330,12 @@ Changes importRecord(std::string_view content) {
         }
         if (missing.size() > kNamed)
             names += " and " + std::to_string(missing.size() - kNamed) + " more";
-        throw InputError("the record lacks " + std::to_string(missing.size()) +
-                         (missing.size() == 1 ? " field: " : " fields: ") + names +
-                         "; import takes all " + std::to_string(kBasicDataColumns.size()) +
-                         " (grevik set changes some)");
+        errors.add("the record lacks " + std::to_string(missing.size()) +
+                   (missing.size() == 1 ? " field: " : " fields: ") + names +
+                   "; import takes all " + std::to_string(kBasicDataColumns.size()) +
+                   " (grevik set changes some)");
     }
+    errors.throwIfAny();
     return changes;
 }
 
