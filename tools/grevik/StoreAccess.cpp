@@ -80,11 +80,21 @@ void openServerStore(const std::string& target, bool ro) {
     }
 }
 
-std::unique_ptr<BasicDataDAO> findRecord(const std::string& shown) {
+// The stored record, the first of several (in ascending id) with a warning that names it:
+// `doing` says what the command does with it ("showing", "changing").
+std::unique_ptr<BasicDataDAO> findRecord(const std::string& shown, const char* doing) {
     BasicDataDAO* found = nullptr;
     ResultMsg result = BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> record(found);
     if (result.code != 0) throw storeFailure("cannot read '" + shown + "'", result);
+    if (!record) return record;
+    int32_t count = 0;
+    result = DataStore::countRecords(kClassKey, count);
+    if (result.code != 0) throw storeFailure("cannot read '" + shown + "'", result);
+    if (count > 1) {
+        std::cerr << "grevik: warning: '" << shown << "' holds " << count << " records; " << doing
+                  << " the first, ID " << record->ID << "\n";
+    }
     return record;
 }
 
@@ -176,7 +186,7 @@ void openStore(const std::string& path, Access access, bool readOnly) {
 }
 
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& shown) {
-    std::unique_ptr<BasicDataDAO> record = findRecord(shown);
+    std::unique_ptr<BasicDataDAO> record = findRecord(shown, "showing");
     if (!record) throw Failure(kFailed, "No basic data stored in '" + shown + "'");
     warnInexact(shown, *record);
     return record;
@@ -188,7 +198,7 @@ std::unique_ptr<BasicDataDAO> updateRecord(const std::string& shown, const Chang
     if (!transaction.isOpen()) {
         throw storeFailure("cannot write '" + shown + "'", transaction.result());
     }
-    std::unique_ptr<BasicDataDAO> record = findRecord(shown);
+    std::unique_ptr<BasicDataDAO> record = findRecord(shown, "changing");
     if (!record) {
         record = std::make_unique<BasicDataDAO>();
     } else if (warnInexact(shown, *record) && !force) {
