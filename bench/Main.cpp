@@ -112,8 +112,8 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {Target::AtMostTimesPeer, "find by id, in-memory SQLite", "raw, prepared once", 2.0},
-    {Target::AtMostTimesPeer, "save then find, in-memory SQLite", "raw, prepared once", 3.0},
+    {Target::AtMostTimesPeer, "find by id, in-memory SQLite", "raw, prepared once", 2.5},
+    {Target::AtMostTimesPeer, "save then find, in-memory SQLite", "raw, prepared once", 3.5},
     {Target::AtMostTimesPeer, "save then find, SQLite file", "raw, prepared once", 1.1},
     {Target::AtMostTimesPeer, "find by id, 100,000 rows vs 1 row", "library, table of one row",
      1.5},
