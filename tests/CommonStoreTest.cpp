@@ -1074,6 +1074,24 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
     }
 }
 
+// Another program changes the type of a column that the store reads with a statement it keeps
+// prepared (PostgreSQL then refuses the statement's cached plan): the next find prepares it anew.
+TEST_P(StoreTest, AColumnWhoseTypeAnotherProgramChangesIsReadAgain) {
+    ASSERT_EQ(saveProbe(1, 7, 0.5).code, 0);
+    ASSERT_EQ(findAllProbes().size(), 1u);
+    execute(onServer()
+                ? "ALTER TABLE \"T_Probe\" ALTER COLUMN \"Ccount\" TYPE bigint"
+                : "CREATE TABLE T_New (id INTEGER PRIMARY KEY, Ccount REAL, Cweight REAL); "
+                  "INSERT INTO T_New SELECT id, Ccount, Cweight FROM T_Probe; DROP TABLE T_Probe; "
+                  "ALTER TABLE T_New RENAME TO T_Probe");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    EXPECT_EQ(found[0]->weight, 0.5);
+    ASSERT_EQ(saveProbe(1, 8, 0.25).code, 0);
+    EXPECT_EQ(findAllProbes()[0]->count, 8);
+}
+
 // The ids of a table are checked again once another program has changed it, not only its schema;
 // the store's own saves between finds leave the check standing.
 TEST_P(StoreTest, AnIdThatAnotherProgramAddsIsRefusedAtTheNextFind) {

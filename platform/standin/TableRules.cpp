@@ -151,11 +151,20 @@ void RowSink::beginRow() {
 }
 
 void RowSink::cell(size_t column, std::string_view text) {
+    row_->record.colValue[slot_].assign(text);
+    filled(column, text);
+}
+
+void RowSink::cell(size_t column, const std::string& text) {
+    row_->record.colValue[slot_] = text;  // the plain copy: its memory is reused
+    filled(column, text);
+}
+
+void RowSink::filled(size_t column, std::string_view text) {
     const ReadColumn& c = plan_.columns[column];
     RowRecord& record = row_->record;
     record.colName[slot_] = c.name;
     record.colType[slot_] = c.storedType;
-    record.colValue[slot_].assign(text);
     row_->formatted[slot_] = false;
     if (inexact_ != nullptr && c.shapeType != 0) {
         std::string reason = inexactReason(c.shapeType, text);

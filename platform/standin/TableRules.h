@@ -138,6 +138,7 @@ public:
     // The cell of plan column `column`, which is not NULL: a text, an integer or a real. A real
     // is written in the shortest form that reads back exactly.
     void cell(size_t column, std::string_view text);
+    void cell(size_t column, const std::string& text);
     void integer(size_t column, int64_t value);
     void real(size_t column, double value);
     void endRow();
@@ -145,6 +146,9 @@ public:
     void discard();
 
 private:
+    // The rest of a cell whose value text is in place.
+    void filled(size_t column, std::string_view text);
+
     const StoredTable& table_;
     const ReadPlan& plan_;
     RowBuffer& rows_;
