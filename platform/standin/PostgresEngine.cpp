@@ -1,7 +1,9 @@
 // The PostgreSQL engine of the stand-in common data library: one libpq connection to one
 // database. Doubles travel as binary parameters and results, so every double (NaN, the
 // infinities and the sign of zero included) comes back bit for bit. Tables made by other programs
-// follow the rules of Engine.h, with names matched as PostgreSQL matches them (see resolve).
+// follow the rules of TableRules.h; this engine describes them from the catalog, along the
+// search path. Data statements are prepared once per connection; each read also says whether its
+// table is still the one described, so that what the store knows of it can be kept.
 #include <libpq-fe.h>
 #include <poll.h>
 
