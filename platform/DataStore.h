@@ -88,8 +88,11 @@ public:
     // Opens a store, closing any store open before.
     // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one
     //   of libpq's keywords ("host=/run/postgresql dbname=ship"), connects to that PostgreSQL
-    //   database (it must exist; tables are made in it). Connecting gives up after 10 s and a
-    //   statement after 30 s, unless the string or the server sets other time-outs.
+    //   database (it must exist; tables are made in it). Connecting gives up after 10 s, and
+    //   waiting for any reply of the server after 10 s, which closes the connection (a cut
+    //   network, a stopped server); the server ends a statement after 30 s. A statement time-out
+    //   that the string (options='-c statement_timeout=...') or the server sets replaces both
+    //   limits: the client then waits that long and 5 s more.
     // - Anything else is the SQLite file at that path (created when missing). ":memory:" gives a
     //   private in-memory store; a "file:" URI is accepted, so that "file:ship.db?mode=ro" opens a
     //   file read-only. A file whose name starts like a libpq keyword ("host=1") needs a "./".

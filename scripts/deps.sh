@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev locales libpq-dev postgresql
-          librsvg2-bin libxml2-utils netpbm clang libc++-dev libc++abi-dev python3)
+          librsvg2-bin libxml2-utils netpbm clang libc++-dev libc++abi-dev python3 gdb)
 # Further packages that a caller names (scripts/fuzz.sh: clang and its fuzzer runtime;
 # scripts/bench.sh: the benchmarks' peers).
 packages+=("$@")

@@ -435,10 +435,13 @@ TEST(StoreOpen, AFileThatIsNotADatabaseIsRefused) {
 }
 
 TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
+    // Every secret below holds "s3cr" or "Sekr"; `cut` is what a build without libpq shows (all
+    // before the first password key), when it differs from `shown`.
     struct Case {
         std::string target;
         bool server;
         std::string shown;
+        std::string cut = "";
     };
     const Case cases[] = {
         {"ship.db", false, "ship.db"},
@@ -446,41 +449,66 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
         {"hostname.db", false, "hostname.db"},
         {"nokey=1", false, "nokey=1"},
         {"postgresql://designer:s3cr%40t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
         {"postgres://designer@%2Fnonexistent:5433/ship?password=s3cr%40t&sslmode=require", true,
-         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require"},
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***&sslmode=require",
+         "postgres://designer@%2Fnonexistent:5433/ship?password=***"},
         {"postgresql:///ship?host=/run/x", true, "postgresql:///ship?host=/run/x"},
         {"host=/run/x dbname=ship password=s3cr@t", true, "host=/run/x dbname=ship password=***"},
         {" dbname = ship password = 'two words\\' s3cr@t' user=a", true,
-         " dbname = ship password = *** user=a"},
-        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
-        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+         " dbname = ship password = *** user=a", " dbname = ship password = ***"},
         {"user=designer password=s3cr@t host=/nonexistent", true,
-         "user=designer password=*** host=/nonexistent"},
+         "user=designer password=*** host=/nonexistent", "user=designer password=***"},
         {"ssl_min_protocol_version=TLSv1.2 host=/nonexistent", true,
          "ssl_min_protocol_version=TLSv1.2 host=/nonexistent"},
-        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
-         "host=/nonexistent sslpassword=*** pasword=***"},
-        // libpq ends the credentials at the "@", not at a "?".
+        // libpq ends the credentials at the "@", not at a "?", and the password at no ":".
         {"postgresql://designer:s3cr?t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
-        // A "/" left unencoded in a password is still masked.
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        {"postgresql://designer:pa:s3cr@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        {"postgresql://designer:s3cr%41@%2Fnonexistent/ship", true,
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
+        // A "/" left unencoded in a password is still masked, and so is the port libpq makes of
+        // what comes before it.
         {"postgresql://designer:s3cr/t@%2Fnonexistent/ship", true,
-         "postgresql://designer:***@%2Fnonexistent/ship"},
+         "postgresql://designer:***@%2Fnonexistent/ship", "postgresql://designer:***"},
         {"postgresql://%2Fnonexistent/ship?sslpassword=s3cr%40t&user=designer", true,
-         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer"},
+         "postgresql://%2Fnonexistent/ship?sslpassword=***&user=designer",
+         "postgresql://%2Fnonexistent/ship?sslpassword=***"},
+        // A dbname that is itself a connection string, as a URI or in key-value form.
+        {"dbname=postgresql://designer:Sekr1t@/ship?host=/nonexistent", true,
+         "dbname=postgresql://designer:***@/ship?host=/nonexistent", "dbname=***"},
+        {"dbname='host=/nonexistent password=Sekr1t user=designer'", true,
+         "dbname='host=/nonexistent password=*** user=designer'", "dbname=***"},
+        {"postgresql:///host%3D%2Fnonexistent%20password%3DSekr1t", true, "postgresql:///***"},
+        // Strings that libpq cannot read show nothing from the first password key on.
+        {"host=/nonexistent user=u password=correct horse battery s3cr dbname=x", true,
+         "host=/nonexistent user=u password=***"},
+        {"host=/nonexistent password='Sekr''s3cr'", true, "host=/nonexistent password=***"},
+        {"host=/run/x password s3cr@t", true, "host=/run/x password ***"},
+        {"dbname=ship password='s3cr@t", true, "dbname=ship password=***"},
+        {"dbname='ship password=s3cr host=/nonexistent", true, "dbname=***"},
+        {"host=/nonexistent sslpassword=s3cr@t pasword=s3cr@t", true,
+         "host=/nonexistent sslpassword=***"},
+        {"host=/nonexistent pasword=s3cr@t", true, "host=/nonexistent pasword=***"},
     };
     for (const Case& c : cases) {
+#if defined(GREVIK_TEST_POSTGRESQL)
+        const std::string& shown = c.shown;
+#else
+        const std::string& shown = c.cut.empty() ? c.shown : c.cut;
+#endif
         EXPECT_EQ(DataStore::isServer(c.target), c.server) << c.target;
-        EXPECT_EQ(DataStore::shownName(c.target), c.shown) << c.target;
+        EXPECT_EQ(DataStore::shownName(c.target), shown) << c.target;
         if (!c.server) continue;
         // No server listens on these: each open fails, and says so without the password.
         ResultMsg result = DataStore::open(c.target);
         EXPECT_EQ(result.code, DataStore::kCannotOpen) << c.target;
         EXPECT_FALSE(DataStore::isOpen());
-        EXPECT_EQ(result.message.find("s3cr"), std::string::npos) << result.message;
-        EXPECT_EQ(result.message.find("two words"), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find("cannot open data store"), std::string::npos)
+        for (const char* secret : {"s3cr", "Sekr", "two words", "horse", "battery"}) {
+            EXPECT_EQ(result.message.find(secret), std::string::npos) << result.message;
+        }
+        EXPECT_NE(result.message.find("cannot open data store '" + shown + "'"), std::string::npos)
             << result.message;
     }
 }
@@ -601,6 +629,21 @@ TEST_P(StoreTest, ACommitThatTheDatabaseRefusesKeepsNothing) {
     }
     EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"), std::vector<std::string>{"9"});
 }
+
+#if defined(GREVIK_TEST_POSTGRESQL)
+// The server names a database that it does not have: a password inside that name is masked.
+TEST(StoreOpen, AServerMessageNeverShowsAPasswordInsideTheDatabaseName) {
+    const char* base = std::getenv("GREVIK_TEST_PG");
+    if (base == nullptr) GTEST_SKIP() << "GREVIK_TEST_PG names no PostgreSQL server";
+    for (const std::string dbname : {"'host=/nonexistent password=Sekr1t user=designer'",
+                                     "postgresql://designer:Sekr1t@/ship?host=/nonexistent"}) {
+        ResultMsg result = DataStore::open(std::string(base) + " dbname=" + dbname);
+        EXPECT_NE(result.code, 0);
+        EXPECT_NE(result.message.find("does not exist"), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find("Sekr1t"), std::string::npos) << result.message;
+    }
+}
+#endif
 
 TEST_P(StoreTest, HostileNamesNeverReachSql) {
     ASSERT_EQ(saveProbe(1, 1, 1).code, 0);
@@ -784,18 +827,25 @@ TEST_P(ServerStoreTest, ANetworkCutDuringASaveFailsInBoundedTimeAndStoresNothing
         relayed.find(folder), std::strlen(folder),
         (std::filesystem::temp_directory_path() / ("grevik-relay-" + std::to_string(getpid())))
             .string());
-    // A short statement time-out keeps the wait short: the store waits that long and a little
-    // more for a reply before it gives the connection up.
-    ASSERT_EQ(DataStore::open(relayed + " options='-c statement_timeout=1000'").code, 0);
+    // With the store's defaults: no time-out is set here.
+    ASSERT_EQ(DataStore::open(relayed).code, 0);
     ASSERT_EQ(saveProbe(1, 1, 1.5).code, 0);
 
     relay.cut();
-    const auto before = std::chrono::steady_clock::now();
+    auto before = std::chrono::steady_clock::now();
     ResultMsg cut = saveProbe(1, 2, 2.5);
-    const auto waited = std::chrono::steady_clock::now() - before;
+    auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_NE(cut.code, 0);
-    EXPECT_NE(cut.message.find("did not answer"), std::string::npos) << cut.message;
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_NE(cut.message.find("did not answer within 10 s"), std::string::npos) << cut.message;
+    EXPECT_LT(waited, std::chrono::seconds(15));
+
+    // A connection made while the network is cut gives up as well.
+    before = std::chrono::steady_clock::now();
+    ResultMsg connecting = DataStore::open(relayed);
+    waited = std::chrono::steady_clock::now() - before;
+    EXPECT_NE(connecting.code, 0);
+    EXPECT_NE(connecting.message.find("time"), std::string::npos) << connecting.message;
+    EXPECT_LT(waited, std::chrono::seconds(15));
 
     // Opened again without the relay, the store holds the row as it was before the cut.
     ASSERT_EQ(DataStore::open(target_).code, 0);

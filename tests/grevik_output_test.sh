@@ -33,6 +33,12 @@ if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -w /dev/full ]; then
         unwritten ">/dev/full" "cannot write standard output: No space left on device" $command
     done
     check "$grevik" "$db" 1 "a character device, not a file to export to" -- export --output /dev/full
+    # The save is committed before its "ID" line fails: the failure must say that it was saved.
+    output=$("$grevik" --db "$db" set LPP=3 2>&1 >/dev/full)
+    expect "a set whose ID line fails exits 1 (got $?), saying that it saved: $output" \
+        [ $? -eq 1 -a -z "${output##*"the record was saved (ID 1) in '$(shown "$db")', but grevik cannot write standard output: No space left on device"*}" ]
+    lpp() { "$grevik" --db "$db" show | grep -Eq '^LPP +CLPP_1 +real +3$'; }
+    expect "and the record holds what it saved" lpp
 else
     echo "skipped: writing to a full device (this system has no /dev/full)"
 fi

@@ -1,5 +1,9 @@
 // POSIX side of the stand-in's system services.
 #include <dlfcn.h>
+#include <string.h>
+
+#include <string>
+#include <type_traits>
 
 #include "platform/standin/Host.h"
 
@@ -16,5 +20,17 @@ void keepLoaded(const void* address) {
 }
 
 std::string sqlitePath(const std::string& path) { return path; }
+
+std::string systemReason(int code) {
+    if (code == 0) return {};
+    char buffer[256] = "";
+    // The GNU strerror_r returns its text, which need not be in the buffer; the POSIX one fills it.
+    const auto result = strerror_r(code, buffer, sizeof buffer);
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(result)>, char*>) {
+        return result;
+    } else {
+        return result == 0 ? buffer : "error " + std::to_string(code);
+    }
+}
 
 }  // namespace QuellarSpace::standin::host

@@ -12,4 +12,10 @@ std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg&
     return nullptr;
 }
 
+// Without libpq no string is read as libpq reads it, so a message shows a connection string only
+// up to its first password key.
+std::optional<std::vector<ConnectionOption>> connectionOptions(const std::string&) {
+    return std::nullopt;
+}
+
 }  // namespace QuellarSpace::standin

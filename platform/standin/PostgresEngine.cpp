@@ -55,8 +55,12 @@ constexpr const char* kFoldedTables = "grevik_tables_folded";
 constexpr const char* kConnectTimeoutSeconds = "10";
 constexpr const char* kStatementTimeout = "30s";
 constexpr const char* kLockTimeout = "5s";
-// A reply that has not come this long after the server's own statement time-out will not come:
-// the connection is given up, so that a cut network never leaves the caller waiting.
+// How long the client waits for any reply before it gives the connection up, so that a cut
+// network or a stopped server never leaves the caller waiting: the store's statements are small,
+// and under the server's default statement time-out they answer in far less. Where the connection
+// string, the role or the database set a statement time-out of their own, the client waits that
+// long and kReplyGraceMs more, so that the server's own time-out is the one that reports.
+constexpr int kReplyTimeoutMs = 10000;
 constexpr int kReplyGraceMs = 5000;
 
 std::string trimmed(std::string message) {
@@ -181,23 +185,28 @@ public:
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         if (PQsetnonblocking(conn_, 1) != 0) return error("cannot set up the connection");
-        std::string set = "SET client_min_messages = warning";
-        for (auto [name, value] : {std::pair{"statement_timeout", kStatementTimeout},
-                                   std::pair{"lock_timeout", kLockTimeout}}) {
-            set += std::string("; SELECT set_config('") + name + "', '" + value +
-                   "', false) WHERE current_setting('" + name + "') = '0'";
-        }
-        set += "; SELECT setting::int8 FROM pg_settings WHERE name = 'statement_timeout'";
-        // The first reply comes before any deadline is known.
-        replyTimeoutMs_ = 10000;
+        // The first replies come before any deadline is known.
+        replyTimeoutMs_ = kReplyTimeoutMs;
         Result result;
-        ResultMsg failed = run(set, nullptr, result, 0);
+        ResultMsg failed = run(std::string("SET client_min_messages = warning; "
+                                           "SELECT set_config('lock_timeout', '") +
+                                   kLockTimeout +
+                                   "', false) WHERE current_setting('lock_timeout') = '0'; "
+                                   "SELECT setting::int8 FROM pg_settings "
+                                   "WHERE name = 'statement_timeout'",
+                               nullptr, result, 0);
         if (failed.code != 0) return failed;
-        if (PQntuples(result.get()) == 1) {
+        const long long statementTimeoutMs =
+            PQntuples(result.get()) == 1 ? std::atoll(PQgetvalue(result.get(), 0, 0)) : 0;
+        if (statementTimeoutMs == 0) {
+            failed = run(std::string("SELECT set_config('statement_timeout', '") +
+                             kStatementTimeout + "', false)",
+                         nullptr, result, 0);
+            if (failed.code != 0) return failed;
+        } else {
             // The server allows up to INT_MAX ms, to which the grace must not overflow.
-            replyTimeoutMs_ =
-                int(std::min<long long>(std::atoll(PQgetvalue(result.get(), 0, 0)) + kReplyGraceMs,
-                                        std::numeric_limits<int>::max()));
+            replyTimeoutMs_ = int(std::min<long long>(statementTimeoutMs + kReplyGraceMs,
+                                                      std::numeric_limits<int>::max()));
         }
         for (auto [name, match] : {std::pair{kExactTable, "c.relname = $1::name"},
                                    std::pair{kFoldedTables, "lower(c.relname) = lower($1)"}}) {
@@ -486,7 +495,7 @@ private:
                 conn_ = nullptr;
                 return failure("the database server did not answer within " +
                                    std::to_string(replyTimeoutMs_ / 1000) +
-                                   " s; the connection was closed",
+                                   " s (the store's reply time-out), so the connection was closed",
                                DataStore::kConnectionLost);
             }
             if (!PQconsumeInput(conn_)) return error("the connection to the server failed");
@@ -668,6 +677,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::vector<ConnectionOption>> connectionOptions(const std::string& target) {
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &error);
+    PQfreemem(error);
+    if (parsed == nullptr) return std::nullopt;
+    std::vector<ConnectionOption> options;
+    for (const PQconninfoOption* option = parsed; option->keyword != nullptr; ++option) {
+        if (option->val != nullptr) options.push_back({option->keyword, option->val});
+    }
+    PQconninfoFree(parsed);
+    return options;
+}
 
 std::unique_ptr<Engine> openPostgresEngine(const std::string& target, ResultMsg& result) {
     char* parseError = nullptr;

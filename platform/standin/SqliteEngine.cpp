@@ -483,9 +483,12 @@ std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& res
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(host::sqlitePath(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        // SQLite says only "unable to open database file"; the system says why.
+        const std::string reason = db ? host::systemReason(sqlite3_system_errno(db)) : "";
         result = ResultMsg{DataStore::kCannotOpen,
                            "cannot open data store '" + path +
-                               "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+                               "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) +
+                               (reason.empty() ? "" : " (" + reason + ")")};
         sqlite3_close_v2(db);
         return nullptr;
     }

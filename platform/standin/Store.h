@@ -34,11 +34,23 @@ bool isPlainIdentifier(const std::string& name);
 // A "postgresql://" or "postgres://" URI, or a libpq key-value string ("host=... dbname=...");
 // anything else is an SQLite path.
 bool isServerTarget(const std::string& target);
-// The target as messages show it: the value of every password in a connection string masked.
+// The target as messages show it: the value of every password in a connection string masked, as
+// libpq finds them, also in a dbname that is itself a connection string. Of a string that libpq
+// cannot read, nothing is shown from its first password key (or unknown key) on.
 std::string shownTarget(const std::string& target);
 // `message` with the target shown masked and every password of the target masked wherever it
-// appears, also in the forms that the connection string decodes to.
+// appears, also in the forms that the connection string decodes to, and each of its words; of a
+// string that libpq cannot read, every word from its first password key on.
 std::string withoutSecrets(std::string message, const std::string& target);
+
+// libpq's own reading of a connection string: each keyword that it sets and the value it reads,
+// or nothing when libpq refuses the string or this build has no libpq (PostgresEngine.cpp and
+// NoPostgresEngine.cpp define it).
+struct ConnectionOption {
+    std::string keyword;
+    std::string value;
+};
+std::optional<std::vector<ConnectionOption>> connectionOptions(const std::string& target);
 
 // ---- Store (on the open engine, see Engine.h) ----
 

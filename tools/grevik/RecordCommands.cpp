@@ -35,14 +35,16 @@ struct WriteOptions {
 void addWriteOptions(CLI::App& command, WriteOptions& options) {
     command.add_flag("--force", options.force, kForceHelp);
     command.add_flag("-q,--quiet", options.quiet,
-                     "Print no plausibility warnings (see grevik check)");
+                     "Print no plausibility warnings (see grevik check), and no word of a new "
+                     "store made");
 }
 
 // What set and import do once their input is checked: store the changes, then warn about what
 // is implausible in the stored record.
 void store(const Session& session, const Changes& changes, const WriteOptions& write) {
     openStore(session.location, Access::write, session.readOnly);
-    const auto record = updateRecord(session.shown, changes, write.force, session.readOnly);
+    const auto record =
+        updateRecord(session.shown, changes, write.force, session.readOnly, write.quiet);
     if (!write.quiet) std::cerr << warningLines(checkRecord(*record));
 }
 
