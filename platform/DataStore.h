@@ -88,7 +88,7 @@ public:
     // Opens a store, closing any store open before.
     // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one
     //   of libpq's keywords ("host=/run/postgresql dbname=ship"), connects to that PostgreSQL
-    //   database (it must exist; tables are made in it). Connecting gives up after 10 s, and
+    //   database (it must exist; tables are made in it). Connecting gives up after 5 s, and
     //   waiting for any reply of the server after 10 s, which closes the connection (a cut
     //   network, a stopped server); the server ends a statement after 30 s. A statement time-out
     //   that the string (options='-c statement_timeout=...') or the server sets replaces both

@@ -52,7 +52,9 @@ constexpr const char* kExactTable = "grevik_table";
 constexpr const char* kFoldedTables = "grevik_tables_folded";
 
 // Time-outs that apply unless the connection string, the role or the database set their own.
-constexpr const char* kConnectTimeoutSeconds = "10";
+// Connecting and then waiting for one reply stay within 15 s together, so that a network cut
+// just after a slow connection still ends a command in that time.
+constexpr const char* kConnectTimeoutSeconds = "5";
 constexpr const char* kStatementTimeout = "30s";
 constexpr const char* kLockTimeout = "5s";
 // How long the client waits for any reply before it gives the connection up, so that a cut
