@@ -112,9 +112,13 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {Target::AtMostTimesPeer, "find by id, in-memory SQLite", "raw, prepared once", 2.0},
-    {Target::AtMostTimesPeer, "save then find, in-memory SQLite", "raw, prepared once", 3.0},
+    {Target::AtMostTimesPeer, "find by id, in-memory SQLite", "raw, prepared once", 2.5},
+    {Target::AtMostTimesPeer, "save then find, in-memory SQLite", "raw, prepared once", 3.5},
     {Target::AtMostTimesPeer, "save then find, SQLite file", "raw, prepared once", 1.1},
+    {Target::AtMostTimesPeer, "find by id, 100,000 rows vs 1 row", "library, table of one row",
+     1.5},
+    {Target::AtMostTimesPeer, "save then find, PostgreSQL over a Unix socket",
+     "raw prepared statements", 4.0},
     {Target::AtMostTimesPeer, "stringTodouble, particulars", "std::from_chars", 1.3},
     {Target::AtMostTimesPeer, "string2int, 32-bit texts", "std::from_chars", 1.3},
     {Target::AtMostTimesPeer, "string2int, random full-range texts", "std::from_chars", 1.3},

@@ -11,8 +11,15 @@
 // Tables made by other programs are read as the database itself matches names: SQLite without
 // regard to ASCII case; PostgreSQL by the exact name when there is one, else by the one name that
 // differs only in ASCII case (what an unquoted name in psql makes), and a table or column that
-// two such names could mean is refused. A table whose "id" is not its integer primary key, or that
-// holds an id outside 1 to 2^31-1, is refused with a message that names it and the reason.
+// two such names could mean is refused. PostgreSQL finds an unqualified table name as it does
+// itself, in the first schema of the search path that holds it, and makes a new table in the
+// first schema of the path. A table whose "id" is not its integer primary key, or that holds an
+// id outside 1 to 2^31-1, is refused with a message that names it and the reason. Generated
+// columns are read like any other; a save that would write one is refused. Both engines store a
+// value only when its text is exactly a number of its column's kind (a 32-bit integer, a real
+// within a double's range): any other text, such as a real that would overflow to infinity, is
+// refused with a message that names the column, and nothing is stored. The texts that the
+// library writes for NaN, the infinities, -0 and subnormal reals read back as those values.
 //
 // Threads: every function here and every data operation may be called from any thread; the store
 // serialises them. While a Transaction is open, the data operations of the thread that opened it
@@ -81,7 +88,7 @@ public:
     // Opens a store, closing any store open before.
     // - A "postgresql://" or "postgres://" URI, or a libpq key-value string that starts with one
     //   of libpq's keywords ("host=/run/postgresql dbname=ship"), connects to that PostgreSQL
-    //   database (it must exist; tables are made in it). Connecting gives up after 10 s, and
+    //   database (it must exist; tables are made in it). Connecting gives up after 5 s, and
     //   waiting for any reply of the server after 10 s, which closes the connection (a cut
     //   network, a stopped server); the server ends a statement after 30 s. A statement time-out
     //   that the string (options='-c statement_timeout=...') or the server sets replaces both
@@ -100,8 +107,17 @@ public:
     static bool isOpen();
 
     // Makes `factory` the factory of the class key `classKey`, ahead of any exported factory;
-    // a null `factory` removes the registration.
+    // a null `factory` removes the registration. The store keeps what it learns of a class key
+    // (its factory, its mapper, the columns it writes) until the key's registration changes. A
+    // factory found as an export, and every class's mapper, keep their module loaded until the
+    // process ends, so that nothing the store keeps can point into a module that is gone; a host
+    // removes the registration of a factory before it unloads that factory's module.
     static ResultMsg registerFactory(const std::string& classKey, Factory factory);
+
+    // Sets `count` to the number of records that the table of the class named by `classKey`
+    // holds, as FindAll would hand them out (0 for a missing table). A tool that shows one record
+    // says so when there are more.
+    static ResultMsg countRecords(const std::string& classKey, int32_t& count);
 
     // A stored value that the record of a class cannot hold exactly, so that reading and saving
     // the record would change it: a text in a numeric column, a real in an integer column, a

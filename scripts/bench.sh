@@ -11,8 +11,17 @@ bash scripts/deps.sh libabsl-dev libboost-dev libdouble-conversion-dev libfast-f
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGREVIK_WERROR=ON -DGREVIK_BUILD_TESTS=OFF \
-    -DGREVIK_BENCH_PEERS=ON >/dev/null
+    -DGREVIK_BENCH_PEERS=ON -DGREVIK_POSTGRESQL=ON >/dev/null
 cmake --build "$build" -j "${GREVIK_JOBS:-$(nproc)}" --target grevik_bench
+
+# The PostgreSQL work runs against GREVIK_BENCH_PG, else a server of this run's own, reached over
+# a Unix socket and stopped on every exit.
+if [ -z "${GREVIK_BENCH_PG:-}" ]; then
+    pg=$(mktemp -d /tmp/grevik-bench-pg.XXXXXX)
+    trap 'bash scripts/pg-server.sh stop "$pg"' EXIT
+    eval "$(bash scripts/pg-server.sh start "$pg")"
+    export GREVIK_BENCH_PG="$GREVIK_TEST_PG"
+fi
 
 core="${GREVIK_BENCH_CORE:-$(($(nproc) - 1))}"
 # glibc's malloc otherwise moves its threshold for fresh pages as blocks come and go, so that

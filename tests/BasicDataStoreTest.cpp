@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -176,6 +177,135 @@ TEST_P(BasicDataStoreTest, FindersLeaveTheCallersPointerWhenNothingIsStored) {
     BasicDataDAO* missing = nullptr;
     EXPECT_EQ(BasicDataDAO::FindByID(6, missing).code, 0);
     EXPECT_EQ(missing, nullptr);
+}
+
+// The texts that the record writes for extreme reals, on both engines: a text beyond a double's
+// range (the 15 digits of DBL_MAX round up) is refused with the column's name and nothing is
+// stored, never an infinity; every other text reads back as the value it spells.
+TEST_P(BasicDataStoreTest, ExtremeRealsAreStoredAsTheirTextsSayOrRefused) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<double>::max(), true},
+        {-std::numeric_limits<double>::max(), true},
+        {std::numeric_limits<double>::min(), false},
+        {std::numeric_limits<double>::denorm_min(), false},
+        {-0.0, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {inf, false},
+        {-inf, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = StringHelper::doubleTostring(c.value);
+        SCOPED_TRACE(text);
+        execute("DROP TABLE IF EXISTS \"T_BasicData_1\"");
+        BasicDataDAO data;
+        data.LPP = c.value;
+        data.BilgeKeel = 3;
+        ResultMsg saved = data.save(0);
+        if (c.refused) {
+            EXPECT_EQ(saved.code, DataStore::kRecordRefused);
+            EXPECT_NE(saved.message.find("CLPP_1"), std::string::npos) << saved.message;
+            EXPECT_NE(saved.message.find("out of the range of a real"), std::string::npos)
+                << saved.message;
+            BasicDataDAO* found = nullptr;
+            EXPECT_EQ(BasicDataDAO::FindAll(found).code, 0);
+            EXPECT_EQ(found, nullptr);
+            delete found;
+            continue;
+        }
+        ASSERT_EQ(saved.code, 0) << saved.message;
+        BasicDataDAO* found = nullptr;
+        ASSERT_EQ(BasicDataDAO::FindByID(data.ID, found).code, 0);
+        ASSERT_NE(found, nullptr);
+        std::unique_ptr<BasicDataDAO> owned(found);
+        const double expected = StringHelper::stringTodouble(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(found->LPP)) << found->LPP;
+        } else {
+            EXPECT_EQ(std::bit_cast<uint64_t>(found->LPP), std::bit_cast<uint64_t>(expected))
+                << found->LPP;
+        }
+        EXPECT_EQ(found->BilgeKeel, 3);
+    }
+}
+
+// Tables that another program made with SQL, as each engine spells it: what the finders hand
+// out, what the store counts, and what a save may write, the same on both engines.
+TEST_P(BasicDataStoreTest, TablesMadeWithSqlGiveTheSameOutcomeOnBothEngines) {
+    struct Case {
+        const char* what;
+        std::string sql;
+        int32_t count;      // records the store counts
+        int32_t firstId;    // the record FindAll hands out
+        double lpp;         // its LPP
+        int32_t saveCode;   // what BasicDataDAO::save gives
+        const char* saved;  // in the message of a refused save
+    };
+    const bool pg = onServer();
+    const std::string real = pg ? " double precision" : " REAL";
+    const std::string table = "CREATE TABLE \"T_BasicData_1\" (\"id\" integer PRIMARY KEY, ";
+    const Case cases[] = {
+        {"two records",
+         table + "\"CLPP_1\"" + real + "); INSERT INTO \"T_BasicData_1\" VALUES (5, 50), (2, 20)",
+         2, 2, 20, 0, ""},
+        {"a generated column",
+         table + "\"CLPP_1\"" + real + " GENERATED ALWAYS AS (42.0) STORED, \"CLWL_1\"" + real +
+             "); INSERT INTO \"T_BasicData_1\" (\"id\", \"CLWL_1\") VALUES (1, 7)",
+         1, 1, 42, DataStore::kRecordRefused, "the database computes its value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute("DROP TABLE IF EXISTS \"T_BasicData_1\"; " + c.sql);
+        int32_t count = -1;
+        ASSERT_EQ(DataStore::countRecords("BasicDataDAO", count).code, 0);
+        EXPECT_EQ(count, c.count);
+        BasicDataDAO* found = nullptr;
+        ASSERT_EQ(BasicDataDAO::FindAll(found).code, 0);
+        ASSERT_NE(found, nullptr);
+        std::unique_ptr<BasicDataDAO> owned(found);
+        EXPECT_EQ(found->ID, c.firstId);
+        EXPECT_EQ(found->LPP, c.lpp);
+
+        const auto before = rows("SELECT * FROM \"T_BasicData_1\" ORDER BY 1");
+        ResultMsg saved = found->save(0);
+        EXPECT_EQ(saved.code, c.saveCode) << saved.message;
+        EXPECT_NE(saved.message.find(c.saved), std::string::npos) << saved.message;
+        if (c.saveCode != 0) {
+            EXPECT_NE(saved.message.find("CLPP_1"), std::string::npos) << saved.message;
+            EXPECT_EQ(rows("SELECT * FROM \"T_BasicData_1\" ORDER BY 1"), before);
+        }
+    }
+}
+
+// A role whose search path puts another schema first finds the record where PostgreSQL finds
+// the table, and a save changes that table rather than making a second one.
+TEST_P(BasicDataStoreTest, TheRecordIsFoundAlongTheSearchPath) {
+    if (!onServer()) GTEST_SKIP() << "SQLite has no schemas to search: a name means one table";
+    storeDirectly(3, 30.0);
+    execute("CREATE SCHEMA other");
+    ASSERT_EQ(DataStore::open(target_ + " options='-c search_path=other,public'").code, 0);
+    BasicDataDAO* found = nullptr;
+    ASSERT_EQ(BasicDataDAO::FindAll(found).code, 0);
+    ASSERT_NE(found, nullptr);
+    std::unique_ptr<BasicDataDAO> owned(found);
+    EXPECT_EQ(found->ID, 3);
+    found->LPP = 31.0;
+    ASSERT_EQ(found->save(0).code, 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_tables WHERE tablename = 'T_BasicData_1'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    EXPECT_EQ(numbers("SELECT \"id\", \"CLPP_1\" FROM public.\"T_BasicData_1\""),
+              (std::vector<std::vector<double>>{{3, 31}}));
+
+    // A new table goes where PostgreSQL puts one: the first schema of the path.
+    execute("DROP TABLE public.\"T_BasicData_1\"");
+    BasicDataDAO fresh;
+    ASSERT_EQ(fresh.save(0).code, 0);
+    EXPECT_EQ(rows("SELECT schemaname FROM pg_tables WHERE tablename = 'T_BasicData_1'"),
+              (std::vector<std::vector<std::string>>{{"other"}}));
 }
 
 TEST_P(BasicDataStoreTest, SaveStoresNothingWhenTheLookupFails) {

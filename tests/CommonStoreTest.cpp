@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <list>
 #include <memory>
@@ -132,6 +133,38 @@ private:
 };
 
 }  // namespace
+
+// A data class whose mapper writes whatever record a test sets: the store's checks of a record's
+// shape are tried with it.
+class PROBE_API ShapeDAO : public subDBDAO {
+public:
+    static DAO* createObject() { return new ShapeDAO; }
+    Mapper* createMapper() override;
+    static inline RowRecord written;  // what toRecord writes; its table is "T_Shape"
+};
+
+namespace {
+
+class ShapeMapper : public subDBMapper {
+public:
+    ShapeMapper() { tableName = "T_Shape"; }
+    int32_t toRecord(RowRecord& record, DAO*) override {
+        record = ShapeDAO::written;
+        record.tableName = tableName;
+        return 0;
+    }
+    DAO* fromRecord(RowRecord& record) override {
+        auto* shape = new ShapeDAO;
+        for (int i = 0; i < RowRecord::kCapacity; ++i) {
+            if (record.colName[i] == "id") shape->ID = std::stoi(record.colValue[i]);
+        }
+        return shape;
+    }
+};
+
+}  // namespace
+
+Mapper* ShapeDAO::createMapper() { return new ShapeMapper; }
 
 Mapper* HostileTableDAO::createMapper() {
     return new HostileMapper("T_Probe\"; DROP TABLE \"T_Probe", "Ccount");
@@ -480,6 +513,123 @@ TEST(StoreOpen, ConnectionStringsSelectTheServerAndNeverShowAPassword) {
     }
 }
 
+// The checks of a record's shape, each a case that a store without it would let through.
+TEST_P(StoreTest, TheShapeOfARecordIsChecked) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> columns;  // name, type code
+        int32_t code;
+        int32_t count = -1;  // the column count, when not the number of columns
+    };
+    std::vector<std::pair<std::string, int32_t>> eighty, eightyOne;
+    for (int i = 0; i < 81; ++i) {
+        (i < 80 ? eighty : eightyOne).emplace_back("C" + std::to_string(i), RowRecord::kInteger);
+    }
+    eightyOne.insert(eightyOne.begin(), eighty.begin(), eighty.end());
+    const Case cases[] = {
+        {"a column named id", {{"Ca", 1}, {"id", 1}}, DataStore::kRecordRefused},
+        {"a column named ID", {{"ID", 1}}, DataStore::kRecordRefused},
+        {"two names that differ only in case", {{"Ca", 1}, {"CA", 3}}, DataStore::kRecordRefused},
+        {"type code 2", {{"Ca", 2}}, DataStore::kRecordRefused},
+        {"type code 0", {{"Ca", 0}}, DataStore::kRecordRefused},
+        {"a negative count", {}, DataStore::kRecordRefused, -1},
+        {"81 columns", eightyOne, DataStore::kRecordRefused, 81},
+        {"exactly 80 columns", eighty, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute("DROP TABLE IF EXISTS \"T_Shape\"");
+        RowRecord record;
+        for (const auto& [name, type] : c.columns) {
+            if (record.colCount == RowRecord::kCapacity) break;
+            record.colName[record.colCount] = name;
+            record.colType[record.colCount] = type;
+            record.colValue[record.colCount] = "1";
+            ++record.colCount;
+        }
+        if (c.count != -1 || c.columns.empty()) record.colCount = c.count;
+        ShapeDAO::written = record;
+        ShapeDAO shape;
+        ResultMsg saved = shape.save(0);
+        EXPECT_EQ(saved.code, c.code) << saved.message;
+        if (c.code != 0) {
+            EXPECT_EQ(tables(), std::vector<std::string>{}) << "nothing reaches the database";
+        } else {
+            EXPECT_EQ(columns("T_Shape").size(), 81u);
+            EXPECT_EQ(query("SELECT \"C79\" FROM \"T_Shape\""), std::vector<std::string>{"1"});
+        }
+    }
+}
+
+// A failure inside a Transaction spoils it, also where the database saw no failure of its own:
+// a record the store refuses, a delete from a table it refuses. Without the spoiling, the good
+// save before it would be committed.
+TEST_P(StoreTest, AFailureThatTheDatabaseDidNotSeeSpoilsTheTransaction) {
+    ASSERT_EQ(saveProbe(5, 1, 0.5).code, 0);
+    const std::vector<std::string> before{"5|1"};
+    struct Case {
+        const char* what;
+        std::string table;  // what another program made of T_Shape before the transaction
+        std::function<ResultMsg()> fail;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a refused save", "",
+         [] {
+             ShapeDAO::written = RowRecord();
+             ShapeDAO::written.colCount = 1;
+             ShapeDAO::written.colName[0] = "Ca";
+             ShapeDAO::written.colType[0] = 2;
+             return ShapeDAO().save(0);
+         },
+         DataStore::kRecordRefused},
+        {"a delete from a refused table", "CREATE TABLE \"T_Shape\" (id text PRIMARY KEY)",
+         [] {
+             ShapeDAO shape;
+             shape.ID = 1;
+             return shape.delself(0);
+         },
+         DataStore::kTableRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute("DROP TABLE IF EXISTS \"T_Shape\"");
+        if (!c.table.empty()) execute(c.table);
+        ResultMsg failed;
+        {
+            DataStore::Transaction transaction;
+            ASSERT_TRUE(transaction.isOpen()) << transaction.result().message;
+            ASSERT_EQ(saveProbe(7, 4, 0.5).code, 0);
+            failed = c.fail();
+            EXPECT_EQ(failed.code, c.code) << failed.message;
+            EXPECT_EQ(transaction.commit().code, DataStore::kRolledBack);
+        }
+        EXPECT_EQ(query("SELECT \"id\", \"Ccount\" FROM \"T_Probe\" ORDER BY 1"), before);
+    }
+}
+
+// A change that only the commit finds wrong (here a deferred constraint) is reported as a failed
+// commit, and nothing of it stays.
+TEST_P(StoreTest, ACommitThatTheDatabaseRefusesKeepsNothing) {
+    if (!onServer()) {
+        GTEST_SKIP() << "SQLite checks no constraint at commit that a table can declare alone "
+                        "(deferred foreign keys need the connection to turn them on)";
+    }
+    ASSERT_EQ(saveProbe(9, 1, 0.5).code, 0);
+    execute(
+        "ALTER TABLE \"T_Probe\" ADD CONSTRAINT one_count UNIQUE (\"Ccount\") DEFERRABLE "
+        "INITIALLY DEFERRED");
+    {
+        DataStore::Transaction transaction;
+        ASSERT_EQ(saveProbe(1, 5, 0.5).code, 0);
+        ASSERT_EQ(saveProbe(2, 5, 0.5).code, 0);
+        ResultMsg committed = transaction.commit();
+        EXPECT_NE(committed.code, 0);
+        EXPECT_NE(committed.message.find("cannot commit"), std::string::npos) << committed.message;
+    }
+    EXPECT_EQ(query("SELECT \"id\" FROM \"T_Probe\" ORDER BY 1"), std::vector<std::string>{"9"});
+}
+
 #if defined(GREVIK_TEST_POSTGRESQL)
 // The server names a database that it does not have: a password inside that name is masked.
 TEST(StoreOpen, AServerMessageNeverShowsAPasswordInsideTheDatabaseName) {
@@ -640,6 +790,8 @@ private:
                 }
             }
             for (size_t i = 1; i < watched.size(); ++i) {
+                // Nothing crosses once cut, also what arrived while this poll waited.
+                if (cut_) break;
                 if (!(watched[i].revents & (POLLIN | POLLHUP))) continue;
                 const size_t at = i - 1;
                 const int to = fds_[at ^ 1];
@@ -906,14 +1058,14 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
         const char* reason;
     };
     const std::vector<Case> onSqlite = {
-        {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
-        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an INTEGER PRIMARY KEY"},
+        {"CREATE TABLE T_Probe (id INT PRIMARY KEY, Ccount INTEGER)", "not an integer primary key"},
+        {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER)", "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY DESC, Ccount INTEGER)",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER) WITHOUT ROWID",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (id INTEGER, Ccount INTEGER, PRIMARY KEY (id, Ccount))",
-         "not an INTEGER PRIMARY KEY"},
+         "not an integer primary key"},
         {"CREATE TABLE T_Probe (Ccount INTEGER)", "no id column"},
         {"CREATE TABLE T_Probe (id INTEGER PRIMARY KEY, Ccount INTEGER);"
          "INSERT INTO T_Probe VALUES (0, 1)",
@@ -972,11 +1124,44 @@ TEST_P(StoreTest, TablesWithoutAUsableIdAreRefused) {
     }
 }
 
+// Another program changes the type of a column that the store reads with a statement it keeps
+// prepared (PostgreSQL then refuses the statement's cached plan): the next find prepares it anew.
+TEST_P(StoreTest, AColumnWhoseTypeAnotherProgramChangesIsReadAgain) {
+    ASSERT_EQ(saveProbe(1, 7, 0.5).code, 0);
+    ASSERT_EQ(findAllProbes().size(), 1u);
+    execute(onServer()
+                ? "ALTER TABLE \"T_Probe\" ALTER COLUMN \"Ccount\" TYPE bigint"
+                : "CREATE TABLE T_New (id INTEGER PRIMARY KEY, Ccount REAL, Cweight REAL); "
+                  "INSERT INTO T_New SELECT id, Ccount, Cweight FROM T_Probe; DROP TABLE T_Probe; "
+                  "ALTER TABLE T_New RENAME TO T_Probe");
+    auto found = findAllProbes();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->count, 7);
+    EXPECT_EQ(found[0]->weight, 0.5);
+    ASSERT_EQ(saveProbe(1, 8, 0.25).code, 0);
+    EXPECT_EQ(findAllProbes()[0]->count, 8);
+}
+
+// The ids of a table are checked again once another program has changed it, not only its schema;
+// the store's own saves between finds leave the check standing.
+TEST_P(StoreTest, AnIdThatAnotherProgramAddsIsRefusedAtTheNextFind) {
+    ASSERT_EQ(saveProbe(1, 1, 0.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 1u);
+    ASSERT_EQ(saveProbe(2, 2, 0.5).code, 0);
+    EXPECT_EQ(findAllProbes().size(), 2u);
+    execute("INSERT INTO \"T_Probe\" (\"id\", \"Ccount\") VALUES (-3, 1)");
+    DAO* found = nullptr;
+    ResultMsg result = DAOFinder().findByID("ProbeDAO", 1, found);
+    EXPECT_EQ(result.code, DataStore::kTableRefused) << result.message;
+    EXPECT_NE(result.message.find("row with id -3"), std::string::npos) << result.message;
+    EXPECT_EQ(found, nullptr);
+    delete found;
+}
+
 // The store keeps what it has learnt of a table between calls; every change of schema, by
 // another program or undone by a rollback, must be seen at the next call.
 TEST_P(StoreTest, WhatTheStoreKnowsOfATableFollowsEveryChangeOfSchema) {
-    const char* const reason =
-        onServer() ? "not an integer primary key" : "not an INTEGER PRIMARY KEY";
+    const char* const reason = "not an integer primary key";
     auto findFails = [&] {
         Objects objects;
         ResultMsg found = DAOFinder().findAll("ProbeDAO", objects, nullptr);

@@ -215,9 +215,9 @@ if server; then
     point=""
 else
     refused int-key "CREATE TABLE T_BasicData_1 (id INT PRIMARY KEY, CLPP_1 REAL)" \
-        "its id column is not an INTEGER PRIMARY KEY"
+        "its id column is not an integer primary key"
     refused no-key "CREATE TABLE T_BasicData_1 (id INTEGER, CLPP_1 REAL);
-        INSERT INTO T_BasicData_1 VALUES (1, 2)" "its id column is not an INTEGER PRIMARY KEY"
+        INSERT INTO T_BasicData_1 VALUES (1, 2)" "its id column is not an integer primary key"
     refused no-id "CREATE TABLE T_BasicData_1 (CLPP_1 REAL)" "it has no id column"
     for id in 0 -1 2147483648; do
         refused "id$id" "CREATE TABLE T_BasicData_1 (id INTEGER PRIMARY KEY, CLPP_1 REAL);
@@ -262,5 +262,19 @@ expect "and stores what the record read" \
     [ "$(sql "$db" "$inexact_after")" = "0$point|3|13$point" ]
 outcome "after which nothing is named" 0 "ID 1" "$db" set LPP=14
 expect "no warning is left: $output" [ -z "${output##ID 1}" ]
+
+# Two records made by another program: each command that shows one names it and says so; set
+# changes that one only, and says which.
+table two "CREATE TABLE T_BasicData_1 (id $integer PRIMARY KEY, CLPP_1 $real);
+    INSERT INTO T_BasicData_1 VALUES (5, 50), (2, 20)"
+several="holds 2 records; showing the first, ID 2"
+outcome "show of two records" 0 "$several" "$db" show
+outcome "export of two records" 0 "$several" "$db" export
+outcome "check of two records" 0 "$several" "$db" check
+outcome "set on two records" 0 "holds 2 records; changing the first, ID 2" "$db" set LPP=21
+expect "set says which record it changed: $output" [ -z "${output##*"ID 2"}" ]
+expect "and changes that one only" \
+    [ "$(sql "$db" "SELECT id, CLPP_1 FROM T_BasicData_1 ORDER BY id")" = "2|21$point
+5|50$point" ]
 
 finish grevik_store

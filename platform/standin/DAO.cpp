@@ -47,11 +47,38 @@ ResultMsg tableOf(DAO& object, std::string& table) {
 
 }  // namespace
 
+namespace {
+
+// The record of each save on this thread, kept so that its strings keep their memory; emptied
+// before each use, so that a mapper finds it as fresh. A save that a mapper starts from inside
+// toRecord has a record of its own.
+struct SaveRecord {
+    RowRecord record;
+    bool inUse = false;
+};
+
+}  // namespace
+
 ResultMsg DAO::save(int flag) {
-    auto record = std::make_unique<RowRecord>();
-    ResultMsg result = recordOf(*this, *record);
+    thread_local SaveRecord kept;
+    std::unique_ptr<SaveRecord> own;
+    SaveRecord& use = kept.inUse ? *(own = std::make_unique<SaveRecord>()) : kept;
+    struct Release {
+        SaveRecord& record;
+        ~Release() { record.inUse = false; }
+    } release{use};
+    use.inUse = true;
+    RowRecord& record = use.record;
+    record.tableName.clear();
+    for (int i = 0; i < RowRecord::kCapacity; ++i) {
+        record.colName[i].clear();
+        record.colType[i] = 0;
+        record.colValue[i].clear();
+    }
+    record.colCount = 0;
+    ResultMsg result = recordOf(*this, record);
     if (result.code != 0) return result;
-    return standin::storeRow(*record, ID, flag != 0);
+    return standin::storeRow(record, ID, flag != 0);
 }
 
 ResultMsg DAO::delself(int /*flag*/) {

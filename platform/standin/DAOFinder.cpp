@@ -2,6 +2,7 @@
 #include "platform/DAOFinder.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/standin/Store.h"
@@ -10,17 +11,31 @@ namespace QuellarSpace {
 
 namespace {
 
+// The row records of finds on this thread, kept so that their strings keep their memory. A find
+// that a mapper starts from inside fromRecord has records of its own.
+struct FindRows {
+    standin::RowBuffer rows;
+    bool inUse = false;
+};
+
 // Reads the rows of the keyed class and builds one object per row through the class's mapper.
 ResultMsg findObjects(const std::string& classKey, std::optional<int32_t> id,
                       std::vector<std::unique_ptr<DAO>>& found) {
-    standin::ClassTable table;
+    std::shared_ptr<const standin::ClassTable> table;
     ResultMsg result = standin::classTable(classKey, table);
     if (result.code != 0) return result;
-    std::vector<RowRecord> rows;
-    result = standin::readRows(table.entry.tableName, table.shape.get(), id, rows);
-    if (result.code != 0) return result;
-    for (RowRecord& row : rows) {
-        std::unique_ptr<DAO> object(table.entry.mapper->fromRecord(row));
+    thread_local FindRows kept;
+    std::optional<FindRows> own;
+    FindRows& rows = kept.inUse ? own.emplace() : kept;
+    rows.inUse = true;
+    struct Release {
+        FindRows& rows;
+        ~Release() { rows.inUse = false; }
+    } release{rows};
+    rows.rows.clear();
+    result = standin::readRows(table->entry.tableName, table->shape.get(), id, rows.rows);
+    for (size_t i = 0; result.code == 0 && i < rows.rows.size(); ++i) {
+        std::unique_ptr<DAO> object(table->entry.mapper->fromRecord(rows.rows[i]));
         if (object) found.push_back(std::move(object));
     }
     return result;

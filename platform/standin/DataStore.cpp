@@ -1,6 +1,7 @@
 // The store behind the stand-in common data library: the process's one open engine, the checks
 // that every row passes before it reaches an engine, and the transactions: the host's store-wide
 // one, or one around each save made outside it.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/standin/Engine.h"
@@ -17,6 +19,38 @@ namespace QuellarSpace::standin {
 
 namespace {
 
+// What the store knows of one stored table (see "Knowing a table" in Engine.h).
+struct KnownTable {
+    bool exists = false;
+    StoredTable table;
+    int idColumn = 0;
+    std::unordered_map<uint64_t, ReadPlan> plans;  // by shape serial, 0 for no shape
+    // The stored columns of the record written last, by its column names and types.
+    std::vector<std::string> writtenNames;
+    std::vector<int32_t> writtenTypes;
+    WritePlan write;
+
+    bool wroteLast(const RowRecord& record) const {
+        if (size_t(record.colCount) != writtenNames.size()) return false;
+        for (int i = 0; i < record.colCount; ++i) {
+            if (record.colType[i] != writtenTypes[size_t(i)] ||
+                record.colName[i] != writtenNames[size_t(i)]) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The rows of one table read inside the open Transaction, given again until it writes.
+struct TransactionRows {
+    bool valid = false;
+    std::string table;
+    uint64_t shape = 0;
+    RowBuffer rows;
+    std::vector<DataStore::InexactCell> inexact;
+};
+
 struct Connection {
     // Recursive: an open Transaction holds the lock from its start to its end, and the data
     // operations of its thread take it again inside.
@@ -25,6 +59,8 @@ struct Connection {
     uint64_t transaction = 0;  // the serial of the open Transaction, 0 when none is open
     uint64_t serials = 0;
     bool spoiled = false;  // a data operation inside the open Transaction failed
+    std::unordered_map<std::string, KnownTable> known;
+    TransactionRows read;
 };
 
 Connection& connection() {
@@ -37,171 +73,265 @@ ResultMsg notOpen() {
                    DataStore::kNotOpen);
 }
 
-ResultMsg refusedTable(const std::string& table) {
-    return failure("refused table name '" + table + "': not a plain identifier",
-                   DataStore::kRecordRefused);
+// Ends the open Transaction on the engine, if there is one; the caller holds the lock.
+void abandonTransaction(Connection& c) {
+    if (c.transaction != 0 && c.engine) {
+        c.engine->rollback();
+        c.known.clear();
+    }
+    c.transaction = 0;
+    c.spoiled = false;
+    c.read.valid = false;
 }
 
-ResultMsg checkColumnsAnew(const RowRecord& record);
-
-// The table and columns of the last record that passed the checks on this thread. A mapper
-// writes the same columns on every save, and checking them again costs more than comparing.
-struct CheckedColumns {
-    std::string table;
-    int32_t count = -1;
-    std::vector<std::string> names;
-    std::vector<int32_t> types;
-
-    bool matches(const RowRecord& record) const {
-        if (record.colCount != count || record.tableName != table) return false;
-        for (int i = 0; i < count; ++i) {
-            if (record.colType[i] != types[size_t(i)] || record.colName[i] != names[size_t(i)])
-                return false;
-        }
-        return true;
+// What the store knows of `name`, described now when it knows nothing. A table that does not
+// exist, or that the rules refuse, is described again at every call.
+ResultMsg know(Connection& c, const std::string& name, KnownTable*& known) {
+    if (auto found = c.known.find(name); found != c.known.end()) {
+        known = &found->second;
+        return ok();
     }
-    void remember(const RowRecord& record) {
-        table = record.tableName;
-        count = record.colCount;
-        names.assign(record.colName, record.colName + count);
-        types.assign(record.colType, record.colType + count);
+    std::vector<StoredTable> tables;
+    ResultMsg result = c.engine->describe(name, tables);
+    if (result.code != 0) return result;
+    const StoredTable* chosen = nullptr;
+    result = chooseTable(name, tables, chosen);
+    if (result.code != 0) return result;
+    KnownTable fresh;
+    if (chosen != nullptr) {
+        fresh.exists = true;
+        fresh.table = *chosen;
+        result = checkIdColumn(fresh.table, fresh.idColumn);
+        if (result.code != 0) return result;
     }
-};
-
-ResultMsg checkColumns(const RowRecord& record) {
-    thread_local CheckedColumns checked;
-    if (checked.matches(record)) return ok();
-    ResultMsg result = checkColumnsAnew(record);
-    if (result.code == 0) checked.remember(record);
-    return result;
-}
-
-ResultMsg checkColumnsAnew(const RowRecord& record) {
-    if (!isPlainIdentifier(record.tableName)) return refusedTable(record.tableName);
-    if (record.colCount < 0 || record.colCount > RowRecord::kCapacity) {
-        return failure("refused row of " + record.tableName + ": column count " +
-                           std::to_string(record.colCount) + " is outside 0 to 80",
-                       DataStore::kRecordRefused);
-    }
-    // Names that differ only in ASCII case are one column to SQLite, and so to every engine.
-    std::set<std::string> seen{"id"};
-    for (int i = 0; i < record.colCount; ++i) {
-        const std::string& name = record.colName[i];
-        if (!isPlainIdentifier(name)) {
-            return failure("refused column name '" + name + "' of " + record.tableName +
-                               ": not a plain identifier",
-                           DataStore::kRecordRefused);
-        }
-        if (record.colType[i] != RowRecord::kInteger && record.colType[i] != RowRecord::kReal) {
-            return failure("refused column " + name + " of " + record.tableName + ": type code " +
-                               std::to_string(record.colType[i]) + " is neither 1 nor 3",
-                           DataStore::kRecordRefused);
-        }
-        if (!seen.insert(foldedName(name)).second) {
-            return failure("refused column name '" + name + "' of " + record.tableName +
-                               ": it is \"id\" or given twice",
-                           DataStore::kRecordRefused);
-        }
+    known = &(c.known[name] = std::move(fresh));
+    if (!known->exists) {
+        // Another program may make it at any time.
+        static KnownTable missing;
+        c.known.erase(name);
+        known = &missing;
     }
     return ok();
 }
 
-// Runs `work` on the open engine, under the store's lock, for a table named by a plain identifier.
-template <typename Work>
-ResultMsg onTable(const std::string& table, Work work) {
-    if (!isPlainIdentifier(table)) return refusedTable(table);
-    Connection& c = connection();
-    std::lock_guard lock(c.mutex);
-    if (!c.engine) return notOpen();
-    return work(*c.engine);
+ResultMsg refusedTableName(const std::string& table) {
+    return failure("refused table name '" + table + "': not a plain identifier",
+                   DataStore::kRecordRefused);
 }
 
-// Ends the open Transaction on the engine, if there is one; the caller holds the lock.
-void abandonTransaction(Connection& c) {
-    if (c.transaction != 0 && c.engine) c.engine->rollback();
-    c.transaction = 0;
-    c.spoiled = false;
+ResultMsg tableChanging(const std::string& name) {
+    return failure("cannot use table " + name + ": another program changed it while it was used");
+}
+
+// Reads from the engine, describing the table again when a statement finds it changed.
+ResultMsg readFromEngine(Connection& c, const std::string& name, const Shape* shape,
+                         std::optional<int32_t> id, RowBuffer& rows,
+                         std::vector<DataStore::InexactCell>* inexact) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KnownTable* known = nullptr;
+        ResultMsg result = know(c, name, known);
+        if (result.code != 0) return result;
+        if (!known->exists) return ok("found 0 rows");
+        const uint64_t serial = shape ? shape->serial : 0;
+        auto plan = known->plans.find(serial);
+        if (plan == known->plans.end()) {
+            ReadPlan fresh;
+            result =
+                planRead(known->table, known->idColumn, shape ? &shape->record : nullptr, fresh);
+            if (result.code != 0) return result;
+            plan = known->plans.emplace(serial, std::move(fresh)).first;
+        }
+        const size_t before = rows.size();
+        RowSink sink(known->table, plan->second, rows, inexact);
+        std::optional<int64_t> least, greatest;
+        bool stale = false;
+        result = c.engine->readRows(known->table, plan->second, id, sink, least, greatest, stale);
+        if (stale) {
+            sink.discard();
+            c.known.erase(name);
+            continue;
+        }
+        if (result.code == 0) result = checkIdRange(known->table, least, greatest);
+        if (result.code != 0) {
+            sink.discard();
+            return result;
+        }
+        return ok("found " + std::to_string(rows.size() - before) + " rows");
+    }
+    return tableChanging(name);
+}
+
+// The stored columns that `record` writes in `known`'s table, adding those it lacks.
+ResultMsg targetsOf(Connection& c, const RowRecord& record, KnownTable*& known) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ResultMsg result = know(c, record.tableName, known);
+        if (result.code != 0) return result;
+        if (!known->exists) {
+            result = c.engine->createTable(record);
+            if (result.code != 0) return result;
+            continue;
+        }
+        if (known->wroteLast(record)) return ok();
+        std::vector<int> targets;
+        result = planWrite(known->table, record, targets);
+        if (result.code != 0) return result;
+        bool widened = false;
+        for (int i = 0; i < record.colCount; ++i) {
+            if (targets[size_t(i)] >= 0) continue;
+            result = c.engine->addColumn(known->table, record.colName[i], record.colType[i]);
+            if (result.code != 0) return result;
+            widened = true;
+        }
+        if (widened) {
+            c.known.erase(record.tableName);
+            continue;
+        }
+        known->writtenNames.assign(record.colName, record.colName + record.colCount);
+        known->writtenTypes.assign(record.colType, record.colType + record.colCount);
+        known->write = WritePlan();
+        known->write.targets = std::move(targets);
+        return ok();
+    }
+    return tableChanging(record.tableName);
+}
+
+// After a write that ran against a changed table: whether the table, described again, still
+// takes the record where it was written.
+ResultMsg recheckWrite(Connection& c, const RowRecord& record) {
+    c.known.erase(record.tableName);
+    KnownTable* known = nullptr;
+    ResultMsg result = know(c, record.tableName, known);
+    if (result.code != 0) return result;
+    std::vector<int> targets;
+    if (known->exists) result = planWrite(known->table, record, targets);
+    if (result.code != 0) return result;
+    if (!known->exists || std::count(targets.begin(), targets.end(), -1) != 0) {
+        return tableChanging(record.tableName);
+    }
+    return ok();
 }
 
 }  // namespace
 
-std::string inexactReason(int32_t typeCode, const std::string& text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (typeCode == RowRecord::kInteger) {
-        int64_t value = 0;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && end == last) {
-            if (value < std::numeric_limits<int32_t>::min() ||
-                value > std::numeric_limits<int32_t>::max()) {
-                return "out of the range of a 32-bit integer";
-            }
-            return {};
-        }
-        if (ec == std::errc::result_out_of_range) return "out of the range of a 32-bit integer";
-        double real = 0;
-        if (const auto parsed = std::from_chars(first, last, real);
-            parsed.ec == std::errc() && parsed.ptr == last) {
-            return "a real value in an integer column";
-        }
-        return "not a number";
-    }
-    if (typeCode != RowRecord::kReal) return {};
-    double value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range) return "out of the range of a real";
-    if (ec != std::errc() || end != last) return "not a number";
-    // A whole number beyond 2^53 may not be a double: it must come back as the same integer.
-    int64_t whole = 0;
-    if (const auto integer = std::from_chars(first, last, whole);
-        integer.ptr == last && (integer.ec != std::errc() ||
-                                !(value >= -0x1p63 && value < 0x1p63) || int64_t(value) != whole)) {
-        return "an integer that a real cannot hold exactly";
-    }
-    return {};
-}
-
 ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) {
-    ResultMsg checked = checkColumns(record);
-    if (checked.code != 0) return checked;
     Connection& c = connection();
     std::lock_guard lock(c.mutex);
     if (!c.engine) return notOpen();
-    if (c.transaction != 0) {
-        // Inside the host's transaction: the row is written now and committed with it.
-        ResultMsg result = c.engine->storeRow(record, id, insertOnly);
+    c.read.valid = false;
+    const bool inside = c.transaction != 0;
+    // A mapper writes the same columns on every save: a record with the columns of the last
+    // one written to its table passed the checks then.
+    const auto last = c.known.find(record.tableName);
+    if (last == c.known.end() || !last->second.wroteLast(record)) {
+        ResultMsg checked = checkRecord(record);
+        if (checked.code != 0) {
+            c.spoiled = inside;
+            return checked;
+        }
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KnownTable* known = nullptr;
+        ResultMsg result = targetsOf(c, record, known);
         if (result.code != 0) {
-            c.spoiled = true;
+            c.spoiled = inside;
             return result;
         }
+        bool stale = false;
+        // The caller's identifier changes only once the row is stored (committed, outside the
+        // host's transaction).
+        int32_t assigned = id;
+        if (inside) {
+            result =
+                c.engine->writeRow(known->table, known->write, record, assigned, insertOnly, stale);
+            if (stale && result.code != 0) {
+                // It did not run: described again, the table may take it (on PostgreSQL the
+                // failure has ended the transaction, and the next try says so).
+                c.known.erase(record.tableName);
+                continue;
+            }
+            if (stale) result = recheckWrite(c, record);
+        } else {
+            result = c.engine->writeRowAlone(known->table, known->write, record, assigned,
+                                             insertOnly, stale);
+            if (stale) {
+                c.known.erase(record.tableName);
+                if (result.code != 0) continue;  // nothing was stored: described again, try again
+            }
+        }
+        if (result.code != 0) {
+            c.spoiled = inside;
+            return result;
+        }
+        id = assigned;
         return ok("stored row " + std::to_string(id) + " of " + record.tableName);
     }
-    ResultMsg result = c.engine->begin();
-    if (result.code != 0) return result;
-    // The caller's identifier changes only once the row is committed.
-    int32_t assigned = id;
-    result = c.engine->storeRow(record, assigned, insertOnly);
-    if (result.code == 0) result = c.engine->commit();
-    if (result.code != 0) {
-        c.engine->rollback();
-        return result;
-    }
-    id = assigned;
-    return ok("stored row " + std::to_string(id) + " of " + record.tableName);
+    return tableChanging(record.tableName);
 }
 
-ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
-                   std::vector<RowRecord>& rows, std::vector<DataStore::InexactCell>* inexact) {
-    return onTable(
-        table, [&](Engine& engine) { return engine.readRows(table, shape, id, rows, inexact); });
+ResultMsg readRows(const std::string& table, const Shape* shape, std::optional<int32_t> id,
+                   RowBuffer& rows, std::vector<DataStore::InexactCell>* inexact) {
+    if (!isPlainIdentifier(table)) return refusedTableName(table);
+    Connection& c = connection();
+    std::lock_guard lock(c.mutex);
+    if (!c.engine) return notOpen();
+    if (c.transaction == 0) return readFromEngine(c, table, shape, id, rows, inexact);
+
+    // Inside the host's transaction no other writer of the store can change the table, so its
+    // rows, once read, are given again until this transaction writes. They are read whole, with
+    // their inexact cells, since a tool that reads, warns and saves asks for all of that.
+    TransactionRows& read = c.read;
+    const uint64_t serial = shape ? shape->serial : 0;
+    if (!read.valid || read.table != table || read.shape != serial) {
+        read.valid = false;
+        read.rows.clear();
+        read.inexact.clear();
+        ResultMsg result = readFromEngine(c, table, shape, std::nullopt, read.rows, &read.inexact);
+        if (result.code != 0) return result;
+        read.valid = true;
+        read.table = table;
+        read.shape = serial;
+    }
+    const size_t before = rows.size();
+    for (size_t i = 0; i < read.rows.size(); ++i) {
+        const RowRecord& row = read.rows[i];
+        if (id && rowIdOf(row) != *id) continue;
+        rows.append() = row;
+    }
+    if (inexact != nullptr) {
+        for (const DataStore::InexactCell& cell : read.inexact) {
+            if (!id || cell.id == *id) inexact->push_back(cell);
+        }
+    }
+    return ok("found " + std::to_string(rows.size() - before) + " rows");
 }
 
 ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) {
-    return onTable(table, [&](Engine& engine) {
-        ResultMsg result = engine.deleteRows(table, id);
-        if (result.code != 0) connection().spoiled = connection().transaction != 0;
-        return result;
-    });
+    if (!isPlainIdentifier(table)) return refusedTableName(table);
+    Connection& c = connection();
+    std::lock_guard lock(c.mutex);
+    if (!c.engine) return notOpen();
+    c.read.valid = false;
+    const bool inside = c.transaction != 0;
+    ResultMsg result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KnownTable* known = nullptr;
+        result = know(c, table, known);
+        if (result.code != 0) break;
+        if (!known->exists) return ok("deleted 0 rows");
+        bool stale = false;
+        result = c.engine->deleteRows(known->table, id, stale);
+        if (!stale) break;
+        c.known.erase(table);
+        if (result.code == 0) {
+            // The rows are gone; the table, described again, must still be one the store takes.
+            result = know(c, table, known);
+            if (result.code == 0) result = ok("deleted rows");
+            break;
+        }
+        result = tableChanging(table);
+    }
+    if (result.code != 0) c.spoiled = inside;
+    return result;
 }
 
 }  // namespace QuellarSpace::standin
@@ -213,6 +343,7 @@ ResultMsg DataStore::open(const std::string& path) {
     std::lock_guard lock(c.mutex);
     standin::abandonTransaction(c);
     c.engine.reset();
+    c.known.clear();
     ResultMsg result;
     c.engine = standin::isServerTarget(path) ? standin::openPostgresEngine(path, result)
                                              : standin::openSqliteEngine(path, result);
@@ -224,6 +355,7 @@ void DataStore::close() {
     std::lock_guard lock(c.mutex);
     standin::abandonTransaction(c);
     c.engine.reset();
+    c.known.clear();
 }
 
 bool DataStore::isServer(const std::string& target) { return standin::isServerTarget(target); }
@@ -238,17 +370,27 @@ bool DataStore::isOpen() {
 
 ResultMsg DataStore::inexactCells(const std::string& classKey, int32_t id,
                                   std::vector<InexactCell>& cells) {
-    standin::ClassTable table;
+    std::shared_ptr<const standin::ClassTable> table;
     ResultMsg result = standin::classTable(classKey, table);
     if (result.code != 0) return result;
-    if (!table.shape) {
+    if (!table->shape) {
         return standin::failure("the mapper of class '" + classKey + "' names no columns",
                                 DataStore::kUnknownClass);
     }
-    std::vector<RowRecord> rows;
+    standin::RowBuffer rows;
     std::optional<int32_t> row;
     if (id != 0) row = id;
-    return standin::readRows(table.entry.tableName, table.shape.get(), row, rows, &cells);
+    return standin::readRows(table->entry.tableName, table->shape.get(), row, rows, &cells);
+}
+
+ResultMsg DataStore::countRecords(const std::string& classKey, int32_t& count) {
+    std::shared_ptr<const standin::ClassTable> table;
+    ResultMsg result = standin::classTable(classKey, table);
+    if (result.code != 0) return result;
+    standin::RowBuffer rows;
+    result = standin::readRows(table->entry.tableName, table->shape.get(), std::nullopt, rows);
+    if (result.code == 0) count = int32_t(rows.size());
+    return result;
 }
 
 DataStore::Transaction::Transaction() {
@@ -264,6 +406,7 @@ DataStore::Transaction::Transaction() {
         if (result_.code == 0) {
             serial_ = c.transaction = ++c.serials;
             c.spoiled = false;
+            if (c.engine->failureEndsTransaction()) c.known.clear();
             return;  // the lock stays held until the transaction ends
         }
     }
@@ -292,15 +435,21 @@ ResultMsg DataStore::Transaction::finish(bool keep) {
         result = standin::failure("the transaction was rolled back: an operation inside it failed",
                                   kRolledBack);
         c.engine->rollback();
+        c.known.clear();
     } else if (keep) {
         result = c.engine->commit();
-        if (result.code != 0) c.engine->rollback();
+        if (result.code != 0) {
+            c.engine->rollback();
+            c.known.clear();
+        }
     } else {
         c.engine->rollback();
+        c.known.clear();
     }
     if (c.transaction == serial_) {
         c.transaction = 0;
         c.spoiled = false;
+        c.read.valid = false;
     }
     serial_ = 0;
     c.mutex.unlock();

@@ -14,30 +14,20 @@
 // longer than the engine's busy timeout gives the code DataStore::kBusy.
 //
 // Tables made by other programs. A table may have been made or changed by another program (a
-// database shell, a script), so an engine takes nothing about it for granted. Case for case:
-//  1. Column names match as the database matches them: SQLite folds ASCII case, so a stored
-//     "clpp_1" is the mapper's "CLPP_1". PostgreSQL keeps case in quoted names and folds unquoted
-//     ones to lower case, so there a name means the same name, else the one name that differs
-//     only in ASCII case; a table or column that two names could mean is refused. A row hands
-//     each column that the mapper writes (its `shape`) over under the mapper's spelling, and "id"
-//     as "id".
-//  2. The table's "id" must be its integer primary key, one value per row that can never repeat
-//     (on SQLite: the rowid alias, declared exactly INTEGER PRIMARY KEY in a rowid table; on
-//     PostgreSQL: a smallint, integer or bigint column that alone is the primary key). A table
-//     without one is refused, for reading and for storing, with a message naming the table and
-//     the reason: rows could not be told apart, and a replacing save would append.
-//  3. Every id must lie in 1 to 2^31-1, the range of DAO::ID. A table holding another id is
-//     refused for reading (naming the table and the id); the row it cannot name would otherwise
-//     be skipped by a finder and duplicated by the next save.
-//  4. A row with more columns than a RowRecord holds (80, "id" included) is read by "id" and the
-//     shape's columns only, so that every value the mapper will write back was read first; when
-//     even those do not fit, the table is refused.
-//  5. A save changes only the columns that the mapper writes: it inserts a new row, or updates
-//     those columns of the stored one (an upsert). Columns that others added keep their values.
-//  6. A stored value of a shape column that the record cannot hold exactly (see inexactReason in
-//     Store.h: a text or blob that is not a number, a real in an integer column, a value out of
-//     range) is reported through `inexact`, so that a tool can warn before it writes over it.
-//     NULL is no value and is never reported.
+// database shell, a script), so the store takes nothing about it for granted: an engine describes
+// what it finds (describe), and the store decides with the rules of TableRules.h, which are the
+// same for every engine: which table and columns a name means, whether "id" names the rows and
+// every id fits DAO::ID, what a read selects (the 80-column rule), where a save writes, which
+// values it may store, and how a stored row becomes a RowRecord. An engine keeps only its dialect:
+// how to describe a table, read rows, upsert one, delete, and take its locks.
+//
+// Knowing a table. The store keeps what describe said of a table until the engine says that it
+// may have changed: a statement that ran against another version of the schema sets `stale`
+// (SQLite: the statement was prepared again; PostgreSQL: a prepared statement's result type or
+// the table it names changed). The store then describes the table again and, for a read, reads
+// again; a write that ran is checked against the new description and fails when the table no
+// longer takes it (its transaction is then rolled back). A rollback may undo a change of schema,
+// so the store forgets every table after one.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +39,7 @@
 #include "platform/DataStore.h"
 #include "platform/ResultMsg.h"
 #include "platform/RowRecord.h"
+#include "platform/standin/TableRules.h"
 
 namespace QuellarSpace::standin {
 
@@ -61,21 +52,57 @@ public:
     // Ends the open transaction without its changes; never fails in a way a caller could mend.
     virtual void rollback() = 0;
 
-    // Makes `record.tableName` (or widens it by the columns it lacks) and stores the first
-    // `record.colCount` slots as one row. `id` > 0 names the row; otherwise a new identifier is
-    // assigned and written to `id`. With `insertOnly`, an existing row with that identifier is an
-    // error instead of being replaced.
-    virtual ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) = 0;
-    // Appends the rows of `table` in ascending id, or the row with `id` only; a missing table has
-    // none. `shape` holds, in its first colCount slots, the names and type codes of the columns
-    // that the class's mapper writes (null when it is not known); `inexact`, when not null,
-    // receives the cells of those columns that the record cannot hold exactly (rules 1 to 6).
-    virtual ResultMsg readRows(const std::string& table, const RowRecord* shape,
-                               std::optional<int32_t> id, std::vector<RowRecord>& rows,
-                               std::vector<DataStore::InexactCell>* inexact) = 0;
-    // Deletes the row with `id`, or every row when `id` is empty; a missing table has none.
-    virtual ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) = 0;
+    // Whether a statement that fails ends the open transaction (PostgreSQL), so that a statement
+    // found stale inside one cannot be tried again: the store then describes every table anew
+    // when a transaction begins.
+    virtual bool failureEndsTransaction() const { return false; }
+
+    // Appends every table whose name differs from `wanted` at most in ASCII case, each with its
+    // columns in the table's order and its rank in the database's search for a name.
+    virtual ResultMsg describe(const std::string& wanted, std::vector<StoredTable>& tables) = 0;
+    // Makes the table of `record`, where the database puts a new table of an unqualified name:
+    // "id" its integer primary key, then one column per column of the record.
+    virtual ResultMsg createTable(const RowRecord& record) = 0;
+    // Adds the column `name` of type code `typeCode` to `table`.
+    virtual ResultMsg addColumn(const StoredTable& table, const std::string& name,
+                                int32_t typeCode) = 0;
+
+    // Reads the rows of `table` in ascending id (the row with `id` only, when given) into `sink`,
+    // each with the plan's columns in the plan's order, and the least and greatest id of the whole
+    // table (empty when it has no row). The id range costs two index lookups, not a scan.
+    virtual ResultMsg readRows(const StoredTable& table, const ReadPlan& plan,
+                               std::optional<int32_t> id, RowSink& sink,
+                               std::optional<int64_t>& least, std::optional<int64_t>& greatest,
+                               bool& stale) = 0;
+    // Stores the first `record.colCount` slots as one row, slot i into stored column
+    // `plan.targets[i]`. `id` > 0 names the row; otherwise a new identifier, one more than the
+    // greatest in use, is assigned and written to `id`. With `insertOnly`, an existing row with
+    // that identifier is an error instead of being replaced. Values pass valueOf first.
+    virtual ResultMsg writeRow(const StoredTable& table, const WritePlan& plan,
+                               const RowRecord& record, int32_t& id, bool insertOnly,
+                               bool& stale) = 0;
+    // Deletes the row with `id`, or every row when `id` is empty.
+    virtual ResultMsg deleteRows(const StoredTable& table, std::optional<int32_t> id,
+                                 bool& stale) = 0;
+
+    // writeRow in a transaction of its own: begin, writeRow and commit, or one statement where
+    // the engine can make it one atomic change. Changes nothing when it fails; a write that ran
+    // is kept, and `stale` then only says that what the store knows of the table is old.
+    virtual ResultMsg writeRowAlone(const StoredTable& table, const WritePlan& plan,
+                                    const RowRecord& record, int32_t& id, bool insertOnly,
+                                    bool& stale);
 };
+
+inline ResultMsg Engine::writeRowAlone(const StoredTable& table, const WritePlan& plan,
+                                       const RowRecord& record, int32_t& id, bool insertOnly,
+                                       bool& stale) {
+    ResultMsg result = begin();
+    if (result.code != 0) return result;
+    result = writeRow(table, plan, record, id, insertOnly, stale);
+    if (result.code == 0) result = commit();
+    if (result.code != 0) rollback();
+    return result;
+}
 
 // `name` as a quoted SQL identifier. Names that reach an engine from the mapper are plain
 // identifiers, but a table that another program made may have columns of any name, which this

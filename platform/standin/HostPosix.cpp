@@ -11,6 +11,14 @@ namespace QuellarSpace::standin::host {
 
 void* findExport(const std::string& symbol) { return dlsym(RTLD_DEFAULT, symbol.c_str()); }
 
+void keepLoaded(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return;
+    // NOLOAD: only a reference on what is loaded; never closed. The program itself, which its
+    // path may not open this way, stays loaded anyway.
+    dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
 std::string sqlitePath(const std::string& path) { return path; }
 
 std::string systemReason(int code) {

@@ -33,6 +33,14 @@ void* findExport(const std::string& symbol) {
     return nullptr;
 }
 
+void keepLoaded(const void* address) {
+    // Without GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, the module's count goes up: never
+    // released.
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(address),
+                       &module);
+}
+
 std::string sqlitePath(const std::string& path) {
     if (path.empty()) return path;
     const int size = static_cast<int>(path.size());

@@ -1,7 +1,9 @@
 // The PostgreSQL engine of the stand-in common data library: one libpq connection to one
 // database. Doubles travel as binary parameters and results, so every double (NaN, the
 // infinities and the sign of zero included) comes back bit for bit. Tables made by other programs
-// follow the rules of Engine.h, with names matched as PostgreSQL matches them (see resolve).
+// follow the rules of TableRules.h; this engine describes them from the catalog, along the
+// search path. Data statements are prepared once per connection; each read also says whether its
+// table is still the one described, so that what the store knows of it can be kept.
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Store.h"
@@ -20,29 +24,37 @@ namespace QuellarSpace::standin {
 namespace {
 
 // Type identifiers of PostgreSQL's built-in types (pg_type.oid), fixed since its first releases.
-constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat4 = 700, kFloat8 = 701, kText = 25;
+constexpr Oid kInt2 = 21, kInt4 = 23, kInt8 = 20, kFloat4 = 700, kFloat8 = 701, kText = 25,
+              kOid = 26;
 
 // Every writer of the store takes this transaction-level advisory lock first, so that writers
 // are serialised as they are on an SQLite file. The number is this store's own.
-constexpr const char* kBeginSql = "BEGIN; SELECT pg_advisory_xact_lock(7307215120563081741)";
+#define GREVIK_STORE_LOCK "pg_catalog.pg_advisory_xact_lock(7307215120563081741)"
+constexpr const char* kLockCall = GREVIK_STORE_LOCK;
+constexpr const char* kBeginSql = "BEGIN; SELECT " GREVIK_STORE_LOCK;
+#undef GREVIK_STORE_LOCK
 
-// The columns of the tables, in the schema where tables are made, whose name the condition that
-// follows matches: each column's name, type, type as SQL spells it, and whether the table's primary
-// key is that column alone. Both forms are prepared once per connection (see connect), since
-// planning these catalog joins costs more than running them.
+// The columns of the tables whose name the condition that follows matches, in the schemas of the
+// search path in their order (the rank): each table's schema, name and oid, each column's name,
+// type, type as SQL spells it, whether the table's primary key is that column alone, whether the
+// database generates it, and its number. Both forms are prepared once per connection (see connect),
+// since planning these catalog joins costs more than running them.
 const std::string kTablesSql =
-    "SELECT c.relname, a.attname, a.atttypid::int8, format_type(a.atttypid, a.atttypmod), "
-    "COALESCE(i.indkey::text = a.attnum::text, false) FROM pg_catalog.pg_class c "
+    "SELECT n.nspname, c.relname, p.rank::int8, c.oid::int8, a.attname, a.atttypid::int8, "
+    "format_type(a.atttypid, a.atttypmod), COALESCE(i.indkey::text = a.attnum::text, false), "
+    "a.attgenerated <> '', a.attnum FROM unnest(pg_catalog.current_schemas(false)) WITH ORDINALITY "
+    "AS p(nspname, rank) JOIN pg_catalog.pg_namespace n ON n.nspname = p.nspname "
+    "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid "
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
     "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary "
-    "WHERE c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace WHERE nspname = "
-    "current_schema()) AND c.relkind IN ('r', 'p') "
-    "AND a.attnum > 0 AND NOT a.attisdropped AND ";
+    "WHERE c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped AND ";
 constexpr const char* kExactTable = "grevik_table";
 constexpr const char* kFoldedTables = "grevik_tables_folded";
 
 // Time-outs that apply unless the connection string, the role or the database set their own.
-constexpr const char* kConnectTimeoutSeconds = "10";
+// Connecting and then waiting for one reply stay within 15 s together, so that a network cut
+// just after a slow connection still ends a command in that time.
+constexpr const char* kConnectTimeoutSeconds = "5";
 constexpr const char* kStatementTimeout = "30s";
 constexpr const char* kLockTimeout = "5s";
 // How long the client waits for any reply before it gives the connection up, so that a cut
@@ -110,21 +122,25 @@ uint64_t bigEndian(const char* bytes, int length) {
     return value;
 }
 
-// The text of a binary result value, written as the SQLite engine writes the same value.
-std::string valueText(Oid type, const char* bytes, int length) {
-    char buffer[32];
-    auto text = [&](auto value) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string(buffer, result.ptr);
-    };
-    if (type == kInt2 && length == 2) return text(int16_t(bigEndian(bytes, 2)));
-    if (type == kInt4 && length == 4) return text(int32_t(bigEndian(bytes, 4)));
-    if (type == kInt8 && length == 8) return text(int64_t(bigEndian(bytes, 8)));
+// A binary integer result value of any width.
+int64_t integerOf(Oid type, const char* bytes, int length) {
+    if (type == kInt2 && length == 2) return int16_t(bigEndian(bytes, 2));
+    if (type == kInt4 && length == 4) return int32_t(bigEndian(bytes, 4));
+    return int64_t(bigEndian(bytes, length));
+}
+
+// Hands a binary result value to the sink as the number it is; every other type is read as text.
+void putCell(RowSink& sink, size_t column, Oid type, const char* bytes, int length) {
+    if (type == kInt2 && length == 2) return sink.integer(column, int16_t(bigEndian(bytes, 2)));
+    if (type == kInt4 && length == 4) return sink.integer(column, int32_t(bigEndian(bytes, 4)));
+    if (type == kInt8 && length == 8) return sink.integer(column, int64_t(bigEndian(bytes, 8)));
     if (type == kFloat4 && length == 4) {
-        return text(double(std::bit_cast<float>(uint32_t(bigEndian(bytes, 4)))));
+        return sink.real(column, double(std::bit_cast<float>(uint32_t(bigEndian(bytes, 4)))));
     }
-    if (type == kFloat8 && length == 8) return text(std::bit_cast<double>(bigEndian(bytes, 8)));
-    return std::string(bytes, size_t(length));  // every other type is read as its text
+    if (type == kFloat8 && length == 8) {
+        return sink.real(column, std::bit_cast<double>(bigEndian(bytes, 8)));
+    }
+    sink.cell(column, std::string_view(bytes, size_t(length)));
 }
 
 bool isNumberType(Oid type) {
@@ -137,26 +153,6 @@ int32_t typeCodeOf(Oid type) {
     return 0;
 }
 
-// A column of a stored table, as the catalog describes it.
-struct StoredColumn {
-    std::string name;
-    Oid type = 0;
-    std::string declared;  // the type as SQL spells it
-    bool key = false;      // the table's primary key is this column alone
-};
-
-// The one of `names` that the name `wanted` means: the same name, else the one name that differs
-// from it only in ASCII case (an unquoted name in SQL folds to lower case, so a table made by
-// hand often spells the store's names so). -1 when none does; -2 when two could.
-int resolve(const std::vector<std::string>& names, const std::string& wanted) {
-    int found = -1;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == wanted) return int(i);
-        if (foldedName(names[i]) == foldedName(wanted)) found = found == -1 ? int(i) : -2;
-    }
-    return found;
-}
-
 class PostgresEngine final : public Engine {
 public:
     explicit PostgresEngine(std::string target) : target_(std::move(target)) {}
@@ -167,6 +163,7 @@ public:
     // Connects, sets the time-outs and learns how long a reply may take.
     ResultMsg connect() {
         PQfinish(conn_);
+        prepared_.clear();  // a new session has none
         // Defaults first: whatever the connection string sets overrides them.
         const char* keywords[] = {"connect_timeout",
                                   "keepalives_idle",
@@ -215,12 +212,14 @@ public:
         }
         for (auto [name, match] : {std::pair{kExactTable, "c.relname = $1::name"},
                                    std::pair{kFoldedTables, "lower(c.relname) = lower($1)"}}) {
-            failed =
-                prepareStatement(name, kTablesSql + match + " ORDER BY c.relname, a.attnum", 1);
+            failed = prepareStatement(
+                name, kTablesSql + match + " ORDER BY p.rank, c.relname, a.attnum", 1);
             if (failed.code != 0) return failed;
         }
         return ok();
     }
+
+    bool failureEndsTransaction() const override { return true; }
 
     ResultMsg begin() override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
@@ -254,141 +253,143 @@ public:
         run("ROLLBACK", nullptr, result, 0);
     }
 
-    ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
+    // Every table of the search path's schemas whose name differs from `wanted` at most in case.
+    // The same name is looked up through the catalog's index; the scan for a name in another
+    // case runs only when no schema has it.
+    ResultMsg describe(const std::string& wanted, std::vector<StoredTable>& tables) override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        Table table;
-        ResultMsg result = inspect(record.tableName, table);
-        if (result.code != 0) return result;
-        if (table.name.empty()) {
-            std::string sql = "CREATE TABLE " + quotedIdentifier(record.tableName) +
-                              " (\"id\" integer PRIMARY KEY";
-            for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(record, i);
-            Result created;
-            result = run(sql + ")", nullptr, created, 0);
-            if (result.code != 0)
-                return prefixed(result, "cannot create table " + record.tableName);
-            result = inspect(record.tableName, table);
-            if (result.code != 0) return result;
-        }
-        // The stored column of each of the record's, added where the table lacks it.
-        std::vector<int> targets;
-        for (int i = 0; i < record.colCount; ++i) {
-            int at = resolve(table.names(), record.colName[i]);
-            if (at == -2) return ambiguous(table.name, record.colName[i]);
-            if (at == -1) {
-                Result added;
-                result = run("ALTER TABLE " + quotedIdentifier(table.name) + " ADD COLUMN " +
-                                 declared(record, i),
-                             nullptr, added, 0);
-                if (result.code != 0) {
-                    return prefixed(result, "cannot add column " + record.colName[i]);
-                }
-                table.columns.push_back({record.colName[i],
-                                         record.colType[i] == RowRecord::kInteger ? kInt4 : kFloat8,
-                                         "", false});
-                at = int(table.columns.size()) - 1;
-            }
-            targets.push_back(at);
-        }
-        return writeRow(record, table, targets, id, insertOnly);
-    }
-
-    ResultMsg readRows(const std::string& tableName, const RowRecord* shape,
-                       std::optional<int32_t> id, std::vector<RowRecord>& rows,
-                       std::vector<DataStore::InexactCell>* inexact) override {
-        if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        Table table;
-        ResultMsg failed = inspect(tableName, table);
-        if (failed.code != 0) return failed;
-        if (table.name.empty()) return ok("found 0 rows");
-        failed = checkIds(table);
-        if (failed.code != 0) return failed;
-
-        // Each stored column as the reader names it: the mapper's spelling where the mapper's
-        // name means it, its own spelling otherwise.
-        struct Selected {
-            const StoredColumn* stored;
-            std::string name;
-            int32_t shapeType = 0;  // the mapper's type code, 0 for a column it does not write
-        };
-        std::vector<Selected> selected;
-        for (const StoredColumn& column : table.columns) selected.push_back({&column, column.name});
-        selected[size_t(table.id)].name = "id";
-        for (int i = 0; shape != nullptr && i < shape->colCount; ++i) {
-            const int at = resolve(table.names(), shape->colName[i]);
-            if (at == -2) return ambiguous(table.name, shape->colName[i]);
-            if (at < 0 || at == table.id) continue;
-            selected[size_t(at)].name = shape->colName[i];
-            selected[size_t(at)].shapeType = shape->colType[i];
-        }
-        if (selected.size() > size_t(RowRecord::kCapacity)) {
-            // Too many for a record: only what the mapper reads and writes back.
-            std::erase_if(selected,
-                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
-            if (selected.size() > size_t(RowRecord::kCapacity)) {
-                return failure("refused table " + table.name + ": its " +
-                                   std::to_string(selected.size()) +
-                                   " columns of the record do not fit the 80 of a row record",
-                               DataStore::kTableRefused);
-            }
-        }
-        std::string sql;
-        for (const Selected& column : selected) {
-            sql += sql.empty() ? "SELECT " : ", ";
-            sql += quotedIdentifier(column.stored->name);
-            if (!isNumberType(column.stored->type)) sql += "::text";
-        }
-        sql += " FROM " + quotedIdentifier(table.name);
         Params params;
-        if (id) {
-            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
-            params.addInt4(*id);
-        }
-        sql += " ORDER BY " + quotedIdentifier(table.columns[size_t(table.id)].name);
+        params.addText(wanted, kText);
         Result result;
-        failed = run(sql, &params, result, 1);
-        if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
+        ResultMsg failed = run("", &params, result, 0, kExactTable);
+        if (failed.code == 0 && PQntuples(result.get()) == 0) {
+            failed = run("", &params, result, 0, kFoldedTables);
+        }
+        if (failed.code != 0) return prefixed(failed, "cannot read the schema");
         PGresult* r = result.get();
         for (int row = 0; row < PQntuples(r); ++row) {
-            RowRecord& record = rows.emplace_back();
-            record.tableName = tableName;
-            int32_t rowId = 0;
-            int slot = 0;
-            for (int i = 0; i < int(selected.size()); ++i) {
-                if (PQgetisnull(r, row, i)) continue;
-                const StoredColumn& column = *selected[size_t(i)].stored;
-                record.colName[slot] = selected[size_t(i)].name;
-                record.colType[slot] = typeCodeOf(column.type);
-                record.colValue[slot] = valueText(isNumberType(column.type) ? column.type : kText,
-                                                  PQgetvalue(r, row, i), PQgetlength(r, row, i));
-                if (record.colName[slot] == "id") {
-                    std::from_chars(record.colValue[slot].data(),
-                                    record.colValue[slot].data() + record.colValue[slot].size(),
-                                    rowId);
-                }
-                ++slot;
+            const std::string schema = PQgetvalue(r, row, 0), name = PQgetvalue(r, row, 1);
+            if (tables.empty() || tables.back().name != name ||
+                tables.back().handle != PQgetvalue(r, row, 3)) {
+                StoredTable& table = tables.emplace_back();
+                table.name = name;
+                table.sqlName = quotedIdentifier(schema) + "." + quotedIdentifier(name);
+                table.searchRank = std::atoi(PQgetvalue(r, row, 2));
+                table.handle = PQgetvalue(r, row, 3);
             }
-            record.colCount = slot;
-            if (inexact == nullptr) continue;
-            appendInexact(record, rowId, selected, *inexact);
+            StoredColumn& column = tables.back().columns.emplace_back();
+            column.name = PQgetvalue(r, row, 4);
+            column.typeCode = typeCodeOf(Oid(std::strtoul(PQgetvalue(r, row, 5), nullptr, 10)));
+            column.declared = PQgetvalue(r, row, 6);
+            column.soleKey = PQgetvalue(r, row, 7)[0] == 't';
+            column.generated = PQgetvalue(r, row, 8)[0] == 't';
+            column.number = std::atoi(PQgetvalue(r, row, 9));
         }
-        return ok("found " + std::to_string(rows.size()) + " rows");
+        return ok();
     }
 
-    ResultMsg deleteRows(const std::string& tableName, std::optional<int32_t> id) override {
+    // An unqualified name: the server makes it in the first schema of the search path.
+    ResultMsg createTable(const RowRecord& record) override {
         if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
-        Table table;
-        ResultMsg failed = inspect(tableName, table);
-        if (failed.code != 0) return failed;
-        if (table.name.empty()) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quotedIdentifier(table.name);
+        std::string sql =
+            "CREATE TABLE " + quotedIdentifier(record.tableName) + " (\"id\" integer PRIMARY KEY";
+        for (int i = 0; i < record.colCount; ++i) {
+            sql += ", " + quotedIdentifier(record.colName[i]) + declaredType(record.colType[i]);
+        }
+        Result created;
+        ResultMsg result = run(sql + ")", nullptr, created, 0);
+        return result.code != 0 ? prefixed(result, "cannot create table " + record.tableName)
+                                : ok();
+    }
+
+    ResultMsg addColumn(const StoredTable& table, const std::string& name,
+                        int32_t typeCode) override {
+        if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
+        Result added;
+        ResultMsg result = run("ALTER TABLE " + table.sqlName + " ADD COLUMN " +
+                                   quotedIdentifier(name) + declaredType(typeCode),
+                               nullptr, added, 0);
+        return result.code != 0 ? prefixed(result, "cannot add column " + name) : ok();
+    }
+
+    // One prepared statement: the table's least and greatest id (two index lookups), whether the
+    // table is still the one described (its oid under its name, its number of columns, its
+    // primary key), and the rows, all in binary.
+    ResultMsg readRows(const StoredTable& table, const ReadPlan& plan, std::optional<int32_t> id,
+                       RowSink& sink, std::optional<int64_t>& least,
+                       std::optional<int64_t>& greatest, bool& stale) override {
+        if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
+        std::string& sql = plan.sql[id ? 1 : 0];
+        if (sql.empty()) sql = selectSql(table, plan, id.has_value());
+        const StoredColumn& idColumn =
+            table.columns[size_t(plan.columns[size_t(plan.idColumn)].stored)];
+        Params params;
+        params.addText(table.handle, kOid);
+        params.addText(std::to_string(table.columns.size()), kInt8);
+        params.addText(std::to_string(idColumn.number), kText);
+        params.addText(table.sqlName, kText);
+        if (id) params.addInt4(*id);
+        Result result;
+        ResultMsg failed = runPrepared(sql, params, result, stale);
+        if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
+        PGresult* r = result.get();
+        constexpr int kFirst = 3;  // least, greatest, unchanged
+        if (PQntuples(r) < 1 || PQgetvalue(r, 0, 2)[0] == 0 ||
+            PQnfields(r) != kFirst + int(plan.columns.size())) {
+            stale = true;
+            return ok();
+        }
+        for (size_t i = 0; i < plan.columns.size(); ++i) {
+            const Oid type = PQftype(r, kFirst + int(i));
+            if (plan.columns[i].storedType != (isNumberType(type) ? typeCodeOf(type) : 0)) {
+                stale = true;  // another program changed the column's type
+                return ok();
+            }
+        }
+        if (!PQgetisnull(r, 0, 0)) {
+            least = integerOf(PQftype(r, 0), PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+            greatest = integerOf(PQftype(r, 1), PQgetvalue(r, 0, 1), PQgetlength(r, 0, 1));
+        }
+        const int idCell = kFirst + plan.idColumn;
+        for (int row = 0; row < PQntuples(r); ++row) {
+            if (PQgetisnull(r, row, idCell)) continue;  // no row
+            sink.beginRow();
+            for (size_t i = 0; i < plan.columns.size(); ++i) {
+                const int column = kFirst + int(i);
+                if (PQgetisnull(r, row, column)) continue;
+                putCell(sink, i, PQftype(r, column), PQgetvalue(r, row, column),
+                        PQgetlength(r, row, column));
+            }
+            sink.endRow();
+        }
+        return ok();
+    }
+
+    ResultMsg writeRow(const StoredTable& table, const WritePlan& plan, const RowRecord& record,
+                       int32_t& id, bool insertOnly, bool& stale) override {
+        return write(table, plan, record, id, insertOnly, false, stale);
+    }
+
+    // A row that names its id is one statement that takes the writers' lock and upserts, as one
+    // exchange with the server; a new row needs the lock before it looks for the greatest id.
+    ResultMsg writeRowAlone(const StoredTable& table, const WritePlan& plan,
+                            const RowRecord& record, int32_t& id, bool insertOnly,
+                            bool& stale) override {
+        if (id <= 0) return Engine::writeRowAlone(table, plan, record, id, insertOnly, stale);
+        return write(table, plan, record, id, insertOnly, true, stale);
+    }
+
+    ResultMsg deleteRows(const StoredTable& table, std::optional<int32_t> id,
+                         bool& stale) override {
+        if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
+        std::string sql = "DELETE FROM " + table.sqlName;
         Params params;
         if (id) {
-            sql += " WHERE " + quotedIdentifier(table.columns[size_t(table.id)].name) + " = $1";
+            sql += " WHERE " + quotedIdentifier(idName(table)) + " = $1";
             params.addInt4(*id);
         }
         Result result;
-        failed = run(sql, &params, result, 0);
+        ResultMsg failed = runPrepared(sql, params, result, stale);
         if (failed.code != 0) return prefixed(failed, "cannot delete from " + table.name);
         return ok(std::string("deleted ") + PQcmdTuples(result.get()) + " rows");
     }
@@ -506,6 +507,7 @@ private:
     ResultMsg failureOf(const PGresult* r) const {
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const std::string sqlstate = state ? state : "";
+        lastState_ = sqlstate;
         const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         std::string message = trimmed(primary ? primary : PQresultErrorMessage(r));
         if (message.empty()) message = trimmed(PQerrorMessage(conn_));
@@ -526,151 +528,152 @@ private:
         return DataStore::kFailed;
     }
 
-    // A stored table: its name as stored, its columns in order, and which of them is "id".
-    struct Table {
-        std::string name;  // empty when there is no such table
-        std::vector<StoredColumn> columns;
-        int id = -1;
-        std::vector<std::string> names() const {
-            std::vector<std::string> all;
-            for (const StoredColumn& column : columns) all.push_back(column.name);
-            return all;
+    static std::string declaredType(int32_t typeCode) {
+        return typeCode == RowRecord::kInteger ? " integer" : " double precision";
+    }
+
+    static std::string idName(const StoredTable& table) {
+        for (const StoredColumn& column : table.columns) {
+            if (column.soleKey) return column.name;
         }
-    };
-
-    static ResultMsg ambiguous(const std::string& table, const std::string& name) {
-        return failure("refused table " + table +
-                           ": more than one of its columns' names differ "
-                           "from '" +
-                           name + "' only in case, so which one it means is unclear",
-                       DataStore::kTableRefused);
+        return "id";
     }
 
-    static std::string declared(const RowRecord& record, int i) {
-        return quotedIdentifier(record.colName[i]) +
-               (record.colType[i] == RowRecord::kInteger ? " integer" : " double precision");
+    static std::string selectSql(const StoredTable& table, const ReadPlan& plan, bool one) {
+        const std::string id = quotedIdentifier(
+            table.columns[size_t(plan.columns[size_t(plan.idColumn)].stored)].name);
+        std::string sql = "SELECT g.least, g.greatest, g.unchanged";
+        for (const ReadColumn& column : plan.columns) {
+            sql += ", t." + quotedIdentifier(table.columns[size_t(column.stored)].name);
+            if (column.storedType == 0) sql += "::text";
+        }
+        sql += " FROM (SELECT (SELECT min(" + id + ") FROM " + table.sqlName +
+               ") AS least, (SELECT max(" + id + ") FROM " + table.sqlName +
+               ") AS greatest, pg_catalog.to_regclass($4) IS NOT DISTINCT FROM $1::oid AND "
+               "(SELECT count(*) FROM pg_catalog.pg_attribute WHERE attrelid = $1::oid AND "
+               "attnum > 0 AND NOT attisdropped) = $2::int8 AND EXISTS (SELECT 1 FROM "
+               "pg_catalog.pg_index WHERE indrelid = $1::oid AND indisprimary AND indkey::text = "
+               "$3) AS unchanged) AS g LEFT JOIN " +
+               table.sqlName + " AS t ON g.unchanged";
+        sql += one ? " AND t." + id + " = $5" : " ORDER BY t." + id;
+        return sql;
     }
 
-    // Finds the table that `wanted` names in the schema where tables are made, with its columns,
-    // and checks that its "id" is an integer primary key of its own.
-    ResultMsg inspect(const std::string& wanted, Table& table) {
+    // The upsert of `plan`, with the writers' lock taken in the same statement when `alone`.
+    ResultMsg write(const StoredTable& table, const WritePlan& plan, const RowRecord& record,
+                    int32_t& id, bool insertOnly, bool alone, bool& stale) {
+        if (ResultMsg usable = reconnected(); usable.code != 0) return usable;
+        const bool newRow = id <= 0;
+        std::string& sql = plan.sql[newRow ? 0 : (insertOnly ? 2 : 1) + (alone ? 2 : 0)];
+        if (sql.empty()) sql = writeSql(table, plan, record, newRow, insertOnly, alone);
         Params params;
-        params.addText(wanted, kText);
-        // The same name is looked up through the catalog's index; the scan for a name in another
-        // case runs only when there is none.
-        Result result;
-        ResultMsg failed = run("", &params, result, 0, kExactTable);
-        if (failed.code == 0 && PQntuples(result.get()) == 0) {
-            failed = run("", &params, result, 0, kFoldedTables);
-        }
-        if (failed.code != 0) return prefixed(failed, "cannot read the schema");
-        PGresult* r = result.get();
-        std::vector<std::string> tables;
-        for (int row = 0; row < PQntuples(r); ++row) {
-            if (tables.empty() || tables.back() != PQgetvalue(r, row, 0)) {
-                tables.emplace_back(PQgetvalue(r, row, 0));
-            }
-        }
-        const int at = resolve(tables, wanted);
-        if (at == -2) {
-            return failure("refused table " + wanted +
-                               ": more than one table's name differs from "
-                               "it only in case, so which one it means is unclear",
-                           DataStore::kTableRefused);
-        }
-        if (at == -1) return ok();
-        table.name = tables[size_t(at)];
-        for (int row = 0; row < PQntuples(r); ++row) {
-            if (table.name != PQgetvalue(r, row, 0)) continue;
-            table.columns.push_back({PQgetvalue(r, row, 1),
-                                     Oid(std::strtoul(PQgetvalue(r, row, 2), nullptr, 10)),
-                                     PQgetvalue(r, row, 3), PQgetvalue(r, row, 4)[0] == 't'});
-        }
-        table.id = resolve(table.names(), "id");
-        if (table.id == -2) return ambiguous(table.name, "id");
-        if (table.id == -1)
-            return failure("refused table " + table.name + ": it has no id column",
-                           DataStore::kTableRefused);
-        const StoredColumn& id = table.columns[size_t(table.id)];
-        if (!id.key || typeCodeOf(id.type) != RowRecord::kInteger) {
-            return failure("refused table " + table.name +
-                               ": its id column is not an integer primary key (declared '" +
-                               id.declared + "'" + (id.key ? "" : ", not the primary key") +
-                               "), so its rows cannot be told apart by id",
-                           DataStore::kTableRefused);
-        }
-        return ok();
-    }
-
-    // Every id of `table` must be one that DAO::ID can hold and name.
-    ResultMsg checkIds(const Table& table) {
-        const std::string id = quotedIdentifier(table.columns[size_t(table.id)].name);
-        Result result;
-        ResultMsg failed = run("SELECT " + id + " FROM " + quotedIdentifier(table.name) +
-                                   " WHERE " + id + " NOT BETWEEN 1 AND 2147483647 LIMIT 1",
-                               nullptr, result, 0);
-        if (failed.code != 0) return prefixed(failed, "cannot read " + table.name);
-        if (PQntuples(result.get()) == 1) {
-            return failure("refused table " + table.name + ": it holds a row with id " +
-                               PQgetvalue(result.get(), 0, 0) + ", outside 1 to 2147483647",
-                           DataStore::kTableRefused);
-        }
-        return ok();
-    }
-
-    // Stores the record's values into the `targets` columns of `table`. A real bound for a double
-    // precision column travels in binary, so that its bits are kept; every other value travels as
-    // its text, which the server reads as its column's type does, or refuses.
-    ResultMsg writeRow(const RowRecord& record, const Table& table, const std::vector<int>& targets,
-                       int32_t& id, bool insertOnly) {
-        const std::string name = quotedIdentifier(table.name);
-        const std::string idColumn = quotedIdentifier(table.columns[size_t(table.id)].name);
-        Result result;
-        if (id <= 0) {
-            // As SQLite does for an integer primary key: one more than the largest in use.
-            ResultMsg failed =
-                run("SELECT COALESCE(max(" + idColumn + "), 0)::int8 + 1 FROM " + name, nullptr,
-                    result, 0);
-            if (failed.code != 0) return prefixed(failed, "cannot store row in " + table.name);
-            const long long next = std::atoll(PQgetvalue(result.get(), 0, 0));
-            if (next > std::numeric_limits<int32_t>::max()) {
-                return failure("cannot store row in " + table.name +
-                               ": no identifier below 2^31 is free");
-            }
-            id = int32_t(next);
-            insertOnly = true;
-        }
-        Params params;
-        params.addInt4(id);
-        std::string columns = idColumn, values = "$1", updates;
+        params.addInt4(newRow ? 0 : id);
+        ResultMsg read = valuesOf(record, plan);
+        if (read.code != 0) return read;
         for (int i = 0; i < record.colCount; ++i) {
-            const StoredColumn& column = table.columns[size_t(targets[size_t(i)])];
-            const std::string& text = record.colValue[i];
-            double real = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-            if (record.colType[i] == RowRecord::kReal && column.type == kFloat8 &&
-                ec == std::errc() && end == text.data() + text.size() && !text.empty()) {
-                params.addFloat8(real);
+            const Value& value = plan.values[size_t(i)];
+            // In binary, so that every double (NaN, the infinities, -0) keeps its bits.
+            if (value.isReal) {
+                params.addFloat8(value.real);
             } else {
-                params.addText(text);
+                params.addInt4(int32_t(value.integer));
             }
-            const std::string stored = quotedIdentifier(column.name);
+        }
+        Result result;
+        ResultMsg failed = runPrepared(sql, params, result, stale);
+        if (failed.code != 0) return prefixed(failed, "cannot store row in " + table.name);
+        if (newRow) {
+            // The result is binary, the id as int8.
+            const int64_t assigned =
+                PQntuples(result.get()) == 1 && PQgetlength(result.get(), 0, 0) == 8
+                    ? int64_t(bigEndian(PQgetvalue(result.get(), 0, 0), 8))
+                    : 0;
+            return assignedId(table, assigned, id);
+        }
+        return ok();
+    }
+
+    static std::string writeSql(const StoredTable& table, const WritePlan& plan,
+                                const RowRecord& record, bool newRow, bool insertOnly, bool alone) {
+        const std::string idColumn = quotedIdentifier(idName(table));
+        std::string columns = idColumn, values, updates;
+        for (int i = 0; i < record.colCount; ++i) {
+            const std::string stored =
+                quotedIdentifier(table.columns[size_t(plan.targets[size_t(i)])].name);
             columns += ", " + stored;
             values += ", $" + std::to_string(i + 2);
-            updates += (i ? ", " : "") + stored + " = EXCLUDED." + stored;
+            if (!updates.empty()) updates += ", ";
+            updates += stored + " = EXCLUDED." + stored;
         }
-        std::string sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + values + ")";
-        if (!insertOnly) {
-            // Only the mapper's columns change; the columns that others added keep their values.
-            sql += updates.empty() ? " ON CONFLICT (" + idColumn + ") DO NOTHING"
-                                   : " ON CONFLICT (" + idColumn + ") DO UPDATE SET " + updates;
+        std::string sql;
+        if (alone) sql = std::string("WITH l AS (SELECT ") + kLockCall + ") ";
+        sql += "INSERT INTO " + table.sqlName + " (" + columns + ") SELECT ";
+        // As SQLite does for an integer primary key: one more than the largest in use.
+        sql += newRow ? "COALESCE(max(" + idColumn + ")::int8, 0) + 1" : "$1";
+        sql += values;
+        if (newRow) {
+            sql += " FROM " + table.sqlName + " RETURNING " + idColumn + "::int8";
+        } else {
+            if (alone) sql += " FROM l";
+            if (!insertOnly) {
+                // Only the mapper's columns change; the columns that others added keep theirs.
+                sql += updates.empty() ? " ON CONFLICT (" + idColumn + ") DO NOTHING"
+                                       : " ON CONFLICT (" + idColumn + ") DO UPDATE SET " + updates;
+            }
         }
-        ResultMsg failed = run(sql, &params, result, 0);
-        return failed.code != 0 ? prefixed(failed, "cannot store row in " + table.name) : ok();
+        return sql;
     }
+
+    // Runs `sql` as a statement prepared on the connection, preparing it at its first use with
+    // the types of `params`. A statement that fails because another program changed its table
+    // sets `stale`; one whose plan the server cannot keep is prepared again at the next use.
+    ResultMsg runPrepared(const std::string& sql, const Params& params, Result& result,
+                          bool& stale) {
+        auto found = prepared_.find(sql);
+        if (found == prepared_.end()) {
+            if (prepared_.size() >= kPreparedLimit) {
+                Result dropped;
+                run("DEALLOCATE ALL", nullptr, dropped, 0);
+                prepared_.clear();
+            }
+            std::string name = "grevik_" + std::to_string(++statements_);
+            if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.count(), params.types())) {
+                return error("cannot prepare a statement");
+            }
+            Result prepared;
+            ResultMsg failed = awaitResults(prepared);
+            if (failed.code != 0) {
+                stale = schemaChanged();
+                return failed;
+            }
+            found = prepared_.emplace(sql, std::move(name)).first;
+        }
+        ResultMsg failed = run("", &params, result, 1, found->second.c_str());
+        if (failed.code != 0) {
+            stale = schemaChanged();
+            if (lastState_ == "0A000") {  // cached plan must not change result type
+                Result dropped;
+                run("DEALLOCATE " + found->second, nullptr, dropped, 0);
+                prepared_.erase(found);
+            }
+        }
+        return failed;
+    }
+
+    // Whether the last failure came from a table that another program changed: a column or table
+    // that is gone, an id that is no longer a key, a plan whose result changed.
+    bool schemaChanged() const {
+        return lastState_ == "42703" || lastState_ == "42P01" || lastState_ == "42P10" ||
+               lastState_ == "0A000";
+    }
+
+    static constexpr size_t kPreparedLimit = 256;
 
     PGconn* conn_ = nullptr;
     std::string target_;
+    std::unordered_map<std::string, std::string> prepared_;  // SQL -> name on the connection
+    uint64_t statements_ = 0;
+    mutable std::string lastState_;  // the SQLSTATE of the last failure
     int replyTimeoutMs_ = 0;
     bool inTransaction_ = false;
 };

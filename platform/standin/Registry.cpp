@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "platform/standin/Host.h"
 #include "platform/standin/Store.h"
@@ -18,6 +19,10 @@ struct Registry {
     // Mappers have no virtual destructor, so they cannot be released through a Mapper pointer;
     // each class's mapper lives as long as the process.
     std::map<std::string, MapperEntry> mappers;
+    // What a find needs of each class key, worked out once: resolving a factory, making a
+    // prototype and asking its mapper for a record cost more than the find's own work.
+    std::unordered_map<std::string, std::shared_ptr<const ClassTable>> classes;
+    uint64_t shapes = 0;
 };
 
 Registry& registry() {
@@ -79,6 +84,9 @@ ResultMsg resolveFactory(const std::string& classKey, DataStore::Factory& factor
     void* address = host::findExport(symbol);
     if (address == nullptr)
         return failure("unknown class key '" + classKey + "'", DataStore::kUnknownClass);
+    // The factory's module stays loaded, so that the class table kept for it never points into
+    // a module that is gone.
+    host::keepLoaded(address);
     factory = reinterpret_cast<DataStore::Factory>(address);
     return ok();
 }
@@ -93,6 +101,8 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
         made.mapper = object.createMapper();
         if (made.mapper == nullptr)
             return failure("class '" + key + "' has no mapper", DataStore::kUnknownClass);
+        // The mapper is kept for the process; so is the module that holds its code.
+        host::keepLoaded(&typeid(*made.mapper));
         // The table name is whatever the mapper writes for an object of its class.
         auto record = std::make_unique<RowRecord>();
         if (made.mapper->toRecord(*record, &object) != 0) {
@@ -109,22 +119,36 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
     return entry.error.empty() ? ok() : failure(entry.error, DataStore::kUnknownClass);
 }
 
-ResultMsg classTable(const std::string& classKey, ClassTable& table) {
-    DataStore::Factory factory = nullptr;
-    ResultMsg result = resolveFactory(classKey, factory);
+ResultMsg classTable(const std::string& classKey, std::shared_ptr<const ClassTable>& table) {
+    Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        if (auto found = r.classes.find(classKey); found != r.classes.end()) {
+            table = found->second;
+            return ok();
+        }
+    }
+    // Worked out without the lock: the factory and the mapper are the class's own code.
+    auto made = std::make_shared<ClassTable>();
+    ResultMsg result = resolveFactory(classKey, made->factory);
     if (result.code != 0) return result;
-    std::unique_ptr<DAO> prototype(factory());
-    if (!prototype)
+    std::unique_ptr<DAO> prototype(made->factory());
+    if (!prototype) {
         return failure("the factory of '" + classKey + "' made no object",
                        DataStore::kUnknownClass);
-    result = mapperOf(*prototype, table.entry);
+    }
+    result = mapperOf(*prototype, made->entry);
     if (result.code != 0) return result;
     // The columns the mapper writes for a new object are the ones a save writes back.
-    auto shape = std::make_unique<RowRecord>();
-    if (table.entry.mapper->toRecord(*shape, prototype.get()) == 0 && shape->colCount >= 0 &&
-        shape->colCount <= RowRecord::kCapacity) {
-        table.shape = std::move(shape);
+    auto shape = std::make_unique<Shape>();
+    if (made->entry.mapper->toRecord(shape->record, prototype.get()) == 0 &&
+        shape->record.colCount >= 0 && shape->record.colCount <= RowRecord::kCapacity) {
+        made->shape = std::move(shape);
     }
+    std::lock_guard lock(r.mutex);
+    if (made->shape) made->shape->serial = ++r.shapes;
+    // An entry made meanwhile by another thread is the same; the first one stays.
+    table = r.classes.emplace(classKey, std::move(made)).first->second;
     return result;
 }
 
@@ -143,6 +167,8 @@ ResultMsg DataStore::registerFactory(const std::string& classKey, Factory factor
     } else {
         r.factories[classKey] = factory;
     }
+    // What was worked out for the key goes with the registration it came from.
+    r.classes.erase(classKey);
     return standin::ok();
 }
 

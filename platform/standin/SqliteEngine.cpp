@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/standin/Engine.h"
 #include "platform/standin/Host.h"
@@ -126,94 +126,55 @@ bool exec(sqlite3* db, const std::string& sql) {
     return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
 }
 
-// Binds a value text so that a typed column holds the number it spells: a text that is exactly a
-// number of the column's kind is bound as that number, anything else as the text itself.
-void bindValue(sqlite3_stmt* stmt, int index, int32_t type, const std::string& text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (type == RowRecord::kInteger) {
-        int64_t value = 0;
-        auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && end == last && !text.empty()) {
-            sqlite3_bind_int64(stmt, index, value);
-            return;
-        }
+// Binds the value of slot `i` of `record` (see valueOf) as the number it is. A REAL column keeps
+// neither NaN (SQLite stores NULL for it) nor the sign of zero, so those values, and the
+// infinities with them, are stored as the library's text of them: -0 as a blob, since column
+// affinity would turn the text "-0" into that unsigned zero.
+void bindValue(sqlite3_stmt* stmt, int index, const RowRecord& record, int i, const Value& value) {
+    const std::string& text = record.colValue[i];
+    if (!value.isReal) {
+        sqlite3_bind_int64(stmt, index, value.integer);
+    } else if (!value.exactText) {
+        sqlite3_bind_double(stmt, index, value.real);
+    } else if (value.real == 0) {
+        sqlite3_bind_blob(stmt, index, text.data(), int(text.size()), SQLITE_STATIC);
     } else {
-        double value = 0;
-        auto [end, ec] = std::from_chars(first, last, value);
-        // A REAL column cannot hold the infinities or NaN; they stay texts.
-        if (ec == std::errc() && end == last && std::isfinite(value)) {
-            if (value == 0 && std::signbit(value)) {
-                // SQLite keeps no sign of zero in a REAL column, and column affinity would turn
-                // the text "-0" into that zero as well; a blob of the text is left alone.
-                sqlite3_bind_blob(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_double(stmt, index, value);
-            }
-            return;
-        }
+        sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_STATIC);
     }
-    sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-// The text of a stored value; a real is written in the shortest form that reads back exactly.
-std::string valueText(sqlite3_stmt* stmt, int column) {
+// Hands the cell of result column `column` to the sink, reading it once; NULL is no cell.
+void putCell(sqlite3_stmt* stmt, int column, RowSink& sink, size_t planColumn) {
     switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return;
         case SQLITE_INTEGER:
-            return std::to_string(sqlite3_column_int64(stmt, column));
-        case SQLITE_FLOAT: {
-            char buffer[32];
-            auto result =
-                std::to_chars(buffer, buffer + sizeof buffer, sqlite3_column_double(stmt, column));
-            return std::string(buffer, result.ptr);
-        }
+            sink.integer(planColumn, sqlite3_column_int64(stmt, column));
+            return;
+        case SQLITE_FLOAT:
+            sink.real(planColumn, sqlite3_column_double(stmt, column));
+            return;
         default: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-            return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt, column)))
-                         : std::string();
+            const auto size = size_t(sqlite3_column_bytes(stmt, column));
+            sink.cell(planColumn, bytes ? std::string_view(bytes, size) : std::string_view());
+            return;
         }
     }
 }
 
-int32_t typeCodeOf(const char* declared) {
-    const std::string type = declared ? declared : "";
-    if (type == "INTEGER") return RowRecord::kInteger;
-    if (type == "REAL") return RowRecord::kReal;
+int32_t typeCodeOf(const std::string& declared) {
+    const std::string type = foldedName(declared);
+    if (type == "integer") return RowRecord::kInteger;
+    if (type == "real") return RowRecord::kReal;
     return 0;
 }
 
+std::string declaredType(int32_t typeCode) {
+    return typeCode == RowRecord::kInteger ? " INTEGER" : " REAL";
+}
+
 class SqliteEngine final : public Engine {
-    struct StoredColumn {
-        std::string name;
-        std::string type;
-        int pk = 0;
-    };
-
-    // Each stored column as the reader names it: the mapper's spelling where SQLite would take
-    // the mapper's name for it, its own spelling otherwise.
-    struct Selected {
-        std::string stored;
-        std::string name;
-        int32_t storedType = 0;  // the type code of its declared type, 0 for any other
-        int32_t shapeType = 0;   // the mapper's type code, 0 for a column it does not write
-    };
-
-    struct ReadPlan {
-        std::string shapeKey;
-        std::vector<Selected> selected;
-        std::string selectAll, selectOne;
-    };
-
-    // What the connection knows of one table, for one version of the schema.
-    struct KnownTable {
-        int64_t schemaVersion = 0;
-        bool exists = false;
-        std::vector<StoredColumn> columns;
-        std::unordered_set<std::string> present;  // the columns' names, folded
-        std::string coveredKey;                   // a record whose columns all exist
-        std::unique_ptr<ReadPlan> plan;
-    };
-
 public:
     explicit SqliteEngine(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>(db)) {}
     ~SqliteEngine() override {
@@ -225,273 +186,274 @@ public:
 
     ResultMsg begin() override {
         // IMMEDIATE takes the write lock now, so that a read inside the transaction never has
-        // to be upgraded (and fail as busy) later.
+        // to be upgraded (and fail as busy) later. Taking it reads the database, so the data
+        // version then tells of every change by others before it.
         if (!run("BEGIN IMMEDIATE")) return dbError(db_, "cannot begin a transaction");
+        noteVersion();
         return ok();
     }
     ResultMsg commit() override {
         if (!run("COMMIT")) return dbError(db_, "cannot commit");
+        version_ = dataVersion();  // this connection's own change, made under the write lock
         return ok();
     }
     void rollback() override {
         run("ROLLBACK");
-        // A rolled-back change of schema gives its version number back, to be used again by
-        // another schema; nothing learnt since may be kept.
-        known_.clear();
+        ranges_.clear();
     }
 
-    ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly) override {
-        const std::string key = columnsKey(record);
-        ResultMsg result = prepareTable(record, key);
-        if (result.code != 0) return result;
-        return writeRow(record, key, id, insertOnly);
-    }
-
-    ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
-                       std::vector<RowRecord>& rows,
-                       std::vector<DataStore::InexactCell>* inexact) override {
-        KnownTable* known = nullptr;
-        ResultMsg result = inspectTable(table, known);
-        if (result.code != 0) return result;
-        if (!known->exists) return ok("found 0 rows");
-        result = checkIds(table);
-        if (result.code != 0) return result;
-
-        // What to select, and under which names, depends only on the table's columns and the
-        // shape: it is worked out once for both.
-        const std::string key = shape != nullptr ? columnsKey(*shape) : std::string();
-        if (!known->plan || known->plan->shapeKey != key) {
-            auto plan = std::make_unique<ReadPlan>();
-            plan->shapeKey = key;
-            result = planRead(table, shape, known->columns, *plan);
-            if (result.code != 0) return result;
-            known->plan = std::move(plan);
-        }
-        const ReadPlan& plan = *known->plan;
-        const std::vector<Selected>& selected = plan.selected;
-        Use s(*cache_, id ? plan.selectOne : plan.selectAll);
-        if (!s.prepared()) return dbError(db_, "cannot read " + table);
-        if (id) sqlite3_bind_int(s.get(), 1, *id);
-        int rc;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            RowRecord& record = rows.emplace_back();
-            record.tableName = table;
-            int32_t rowId = 0;
-            int slot = 0;
-            for (size_t i = 0; i < selected.size(); ++i) {
-                const int column = int(i);
-                if (sqlite3_column_type(s.get(), column) == SQLITE_NULL) continue;
-                record.colName[slot] = selected[i].name;
-                record.colType[slot] = selected[i].storedType;
-                record.colValue[slot] = valueText(s.get(), column);
-                if (selected[i].name == "id") rowId = sqlite3_column_int(s.get(), column);
-                ++slot;
-            }
-            record.colCount = slot;
-            if (inexact == nullptr) continue;
-            appendInexact(record, rowId, selected, *inexact);
-        }
-        if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
-        return ok("found " + std::to_string(rows.size()) + " rows");
-    }
-
-    ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id) override {
-        bool exists = false;
-        if (!tableExists(table, exists)) return dbError(db_, "cannot read the schema");
-        if (!exists) return ok("deleted 0 rows");
-        std::string sql = "DELETE FROM " + quotedIdentifier(table);
-        if (id) sql += " WHERE \"id\" = ?1";
-        Use s(*cache_, sql);
-        if (!s.prepared()) return dbError(db_, "cannot delete from " + table);
-        if (id) sqlite3_bind_int(s.get(), 1, *id);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) {
-            return dbError(db_, "cannot delete from " + table);
-        }
-        return ok("deleted " + std::to_string(sqlite3_changes(db_)) + " rows");
-    }
-
-private:
-    // The columns of `table`, when it exists, after checking that its "id" is the integer primary
-    // key that names each row (the rowid alias: declared INTEGER PRIMARY KEY in a rowid table;
-    // any other primary key has an index of its own, which pragma index_list shows as "pk").
-    // What it learns is kept for the table until the schema changes, by this connection or any
-    // other, or a rollback undoes a change.
-    ResultMsg inspectTable(const std::string& table, KnownTable*& known) {
-        int64_t version = 0;
+    // SQLite matches table names without regard to ASCII case, so there is at most one. The
+    // "id" names each row only as the rowid alias: declared INTEGER PRIMARY KEY in a rowid table
+    // (any other primary key has an index of its own, which pragma index_list shows as "pk").
+    // Generated columns are listed by table_xinfo only, with `hidden` 2 or 3.
+    ResultMsg describe(const std::string& wanted, std::vector<StoredTable>& tables) override {
+        std::string name;
         {
-            Use s(*cache_, "PRAGMA schema_version");
-            if (!s.prepared() || sqlite3_step(s.get()) != SQLITE_ROW) {
-                return dbError(db_, "cannot read the schema");
-            }
-            version = sqlite3_column_int64(s.get(), 0);
-        }
-        if (auto found = known_.find(table);
-            found != known_.end() && found->second.schemaVersion == version) {
-            known = &found->second;
-            return ok();
-        }
-        KnownTable fresh;
-        fresh.schemaVersion = version;
-        ResultMsg result = inspectSchema(table, fresh.columns, fresh.exists);
-        if (result.code != 0) {
-            known_.erase(table);
-            return result;
-        }
-        for (const StoredColumn& column : fresh.columns)
-            fresh.present.insert(foldedName(column.name));
-        known = &(known_[table] = std::move(fresh));
-        return ok();
-    }
-
-    ResultMsg inspectSchema(const std::string& table, std::vector<StoredColumn>& columns,
-                            bool& exists) {
-        if (!tableExists(table, exists)) return dbError(db_, "cannot read the schema");
-        if (!exists) return ok();
-        {
-            Use s(*cache_, "SELECT name, type, pk FROM pragma_table_info(?1)");
+            Use s(*cache_,
+                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 "
+                  "COLLATE NOCASE");
             if (!s.prepared()) return dbError(db_, "cannot read the schema");
-            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(s.get()) == SQLITE_ROW) {
-                auto text = [&](int i) {
-                    const auto* t = sqlite3_column_text(s.get(), i);
-                    return std::string(t ? reinterpret_cast<const char*>(t) : "");
-                };
-                columns.push_back({text(0), text(1), sqlite3_column_int(s.get(), 2)});
-            }
+            sqlite3_bind_text(s.get(), 1, wanted.data(), int(wanted.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(s.get());
+            if (rc == SQLITE_DONE) return ok();
+            if (rc != SQLITE_ROW) return dbError(db_, "cannot read the schema");
+            name = text(s.get(), 0);
         }
-        const auto id = std::find_if(columns.begin(), columns.end(), [](const StoredColumn& c) {
-            return foldedName(c.name) == "id";
-        });
-        if (id == columns.end())
-            return failure("refused table " + table + ": it has no id column",
-                           DataStore::kTableRefused);
-        const bool onlyKey = std::count_if(columns.begin(), columns.end(),
-                                           [](const StoredColumn& c) { return c.pk != 0; }) == 1;
+        StoredTable& table = tables.emplace_back();
+        table.name = name;
+        table.sqlName = quotedIdentifier(name);
+        std::vector<int> keys;
+        {
+            Use s(*cache_, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?1)");
+            if (!s.prepared()) return dbError(db_, "cannot read the schema");
+            sqlite3_bind_text(s.get(), 1, name.data(), int(name.size()), SQLITE_STATIC);
+            int rc;
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                StoredColumn& column = table.columns.emplace_back();
+                column.name = text(s.get(), 0);
+                column.declared = text(s.get(), 1);
+                column.typeCode = typeCodeOf(column.declared);
+                column.generated = sqlite3_column_int(s.get(), 3) != 0;
+                keys.push_back(sqlite3_column_int(s.get(), 2));
+            }
+            if (rc != SQLITE_DONE) return dbError(db_, "cannot read the schema");
+        }
         bool ownIndex = true;
         {
             Use s(*cache_, "SELECT count(*) FROM pragma_index_list(?1) WHERE origin = 'pk'");
             if (!s.prepared()) return dbError(db_, "cannot read the schema");
-            sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s.get(), 1, name.data(), int(name.size()), SQLITE_STATIC);
             if (sqlite3_step(s.get()) != SQLITE_ROW) return dbError(db_, "cannot read the schema");
             ownIndex = sqlite3_column_int(s.get(), 0) != 0;
         }
-        if (id->pk != 1 || !onlyKey || foldedName(id->type) != "integer" || ownIndex) {
-            return failure("refused table " + table +
-                               ": its id column is not an INTEGER PRIMARY "
-                               "KEY (declared '" +
-                               id->type + "'" + (id->pk ? "" : ", not a primary key") +
-                               "), so its rows cannot be told apart by id",
-                           DataStore::kTableRefused);
+        const bool onlyKey =
+            std::count_if(keys.begin(), keys.end(), [](int k) { return k != 0; }) == 1;
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            table.columns[i].soleKey = keys[i] == 1 && onlyKey && !ownIndex &&
+                                       table.columns[i].typeCode == RowRecord::kInteger;
         }
         return ok();
     }
 
-    // Every id of `table` must be one that DAO::ID can hold and name.
-    ResultMsg checkIds(const std::string& table) {
-        Use s(*cache_, "SELECT \"id\" FROM " + quotedIdentifier(table) +
-                           " WHERE \"id\" NOT BETWEEN 1 AND 2147483647 LIMIT 1");
-        if (!s.prepared()) return dbError(db_, "cannot read " + table);
-        const int rc = sqlite3_step(s.get());
-        if (rc == SQLITE_ROW) {
-            return failure("refused table " + table + ": it holds a row with id " +
-                               std::to_string(sqlite3_column_int64(s.get(), 0)) +
-                               ", outside 1 to 2147483647",
-                           DataStore::kTableRefused);
-        }
-        if (rc != SQLITE_DONE) return dbError(db_, "cannot read " + table);
-        return ok();
-    }
-
-    // Makes the table, or widens it by the columns that it lacks.
-    ResultMsg prepareTable(const RowRecord& record, const std::string& key) {
-        const std::string table = quotedIdentifier(record.tableName);
-        auto declared = [&](int i) {
-            return quotedIdentifier(record.colName[i]) +
-                   (record.colType[i] == RowRecord::kInteger ? " INTEGER" : " REAL");
-        };
-        KnownTable* known = nullptr;
-        ResultMsg inspected = inspectTable(record.tableName, known);
-        if (inspected.code != 0) return inspected;
-        if (!known->exists) {
-            std::string sql = "CREATE TABLE " + table + " (\"id\" INTEGER PRIMARY KEY";
-            for (int i = 0; i < record.colCount; ++i) sql += ", " + declared(i);
-            sql += ")";
-            if (!exec(db_, sql)) return dbError(db_, "cannot create table " + record.tableName);
-            return ok();
-        }
-        // Columns found present for these names stay present until the schema changes.
-        if (known->coveredKey == key) return ok();
-        bool widened = false;
+    ResultMsg createTable(const RowRecord& record) override {
+        std::string sql =
+            "CREATE TABLE " + quotedIdentifier(record.tableName) + " (\"id\" INTEGER PRIMARY KEY";
         for (int i = 0; i < record.colCount; ++i) {
-            // SQLite compares identifiers without regard to ASCII case.
-            if (known->present.count(foldedName(record.colName[i]))) continue;
-            if (!exec(db_, "ALTER TABLE " + table + " ADD COLUMN " + declared(i))) {
-                return dbError(db_, "cannot add column " + record.colName[i]);
-            }
-            widened = true;
+            sql += ", " + quotedIdentifier(record.colName[i]) + declaredType(record.colType[i]);
         }
-        if (!widened) known->coveredKey = key;
+        if (!exec(db_, sql + ")")) return dbError(db_, "cannot create table " + record.tableName);
         return ok();
     }
 
-    ResultMsg writeRow(const RowRecord& record, const std::string& key, int32_t& id,
-                       bool insertOnly) {
-        const bool newRow = id <= 0;
-        // The statement's text depends on the table, the columns and the kind of write only.
-        if (writeSql_.size() >= StatementCache::kLimit) writeSql_.clear();
-        std::string& cached = writeSql_[(newRow ? 'n' : insertOnly ? 'i' : 'u') + key];
-        if (cached.empty()) cached = writeSqlOf(record, newRow, insertOnly);
-        Use s(*cache_, cached);
-        if (!s.prepared()) {
-            writeSql_.erase((newRow ? 'n' : insertOnly ? 'i' : 'u') + key);
-            return dbError(db_, "cannot store row in " + record.tableName);
+    ResultMsg addColumn(const StoredTable& table, const std::string& name,
+                        int32_t typeCode) override {
+        if (!exec(db_, "ALTER TABLE " + table.sqlName + " ADD COLUMN " + quotedIdentifier(name) +
+                           declaredType(typeCode))) {
+            return dbError(db_, "cannot add column " + name);
         }
-        return bindAndStep(s.get(), record, id, newRow);
+        return ok();
     }
 
-    static std::string writeSqlOf(const RowRecord& record, bool newRow, bool insertOnly) {
+    // One statement on a warm connection: the least and greatest id (two lookups in the rowid
+    // tree) are read again only when the database changed in a way this connection did not.
+    ResultMsg readRows(const StoredTable& table, const ReadPlan& plan, std::optional<int32_t> id,
+                       RowSink& sink, std::optional<int64_t>& least,
+                       std::optional<int64_t>& greatest, bool& stale) override {
+        std::string& sql = plan.sql[id ? 1 : 0];
+        // A plan made just now, from what was described just now, is as new as the schema: its
+        // statement may have been made for another version long ago and be made again now.
+        const bool fresh = sql.empty();
+        if (fresh) sql = selectSql(table, plan, id.has_value());
+        {
+            Use s(*cache_, sql);
+            if (!s.prepared()) return changed(stale, "cannot read " + table.name);
+            if (id) sqlite3_bind_int(s.get(), 1, *id);
+            const int prepared = fresh ? -1 : reprepared(s.get());
+            int rc;
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                if (!fresh && reprepared(s.get()) != prepared) {
+                    stale = true;
+                    return ok();
+                }
+                sink.beginRow();
+                for (size_t i = 0; i < plan.columns.size(); ++i) putCell(s.get(), int(i), sink, i);
+                sink.endRow();
+            }
+            if (rc != SQLITE_DONE) return changed(stale, "cannot read " + table.name);
+            if (!fresh && reprepared(s.get()) != prepared) {
+                stale = true;
+                return ok();
+            }
+        }
+        // The step began a read of the database, which brought the data version up to date.
+        noteVersion();
+        auto range = ranges_.find(table.sqlName);
+        if (range == ranges_.end()) {
+            // Its text names only the table and its id, which the rows just read have shown
+            // to be as described.
+            Use s(*cache_, rangeSql(table, plan));
+            if (!s.prepared()) return changed(stale, "cannot read " + table.name);
+            if (sqlite3_step(s.get()) != SQLITE_ROW) {
+                return changed(stale, "cannot read " + table.name);
+            }
+            IdRange fresh;
+            if (sqlite3_column_type(s.get(), 0) != SQLITE_NULL) {
+                fresh.least = sqlite3_column_int64(s.get(), 0);
+                fresh.greatest = sqlite3_column_int64(s.get(), 1);
+            }
+            range = ranges_.emplace(table.sqlName, fresh).first;
+        }
+        least = range->second.least;
+        greatest = range->second.greatest;
+        return ok();
+    }
+
+    ResultMsg writeRow(const StoredTable& table, const WritePlan& plan, const RowRecord& record,
+                       int32_t& id, bool insertOnly, bool& stale) override {
+        const bool newRow = id <= 0;
+        std::string& sql = plan.sql[newRow ? 0 : insertOnly ? 2 : 1];
+        const bool fresh = sql.empty();  // as for readRows
+        if (fresh) sql = writeSql(table, plan, record, newRow, insertOnly);
+        Use s(*cache_, sql);
+        if (!s.prepared()) return changed(stale, "cannot store row in " + table.name);
+        if (!newRow) sqlite3_bind_int(s.get(), 1, id);
+        ResultMsg read = valuesOf(record, plan);
+        if (read.code != 0) return read;
+        for (int i = 0; i < record.colCount; ++i) {
+            bindValue(s.get(), i + 2, record, i, plan.values[size_t(i)]);
+        }
+        const int prepared = reprepared(s.get());
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            return changed(stale, "cannot store row in " + table.name);
+        }
+        stale = !fresh && reprepared(s.get()) != prepared;
+        if (newRow) {
+            return assignedId(table, sqlite3_last_insert_rowid(db_), id);
+        }
+        return ok();
+    }
+
+    ResultMsg deleteRows(const StoredTable& table, std::optional<int32_t> id,
+                         bool& stale) override {
+        std::string sql = "DELETE FROM " + table.sqlName;
+        if (id) sql += " WHERE \"id\" = ?1";
+        Use s(*cache_, sql);
+        if (!s.prepared()) return changed(stale, "cannot delete from " + table.name);
+        if (id) sqlite3_bind_int(s.get(), 1, *id);
+        const int prepared = reprepared(s.get());
+        if (sqlite3_step(s.get()) != SQLITE_DONE) {
+            return changed(stale, "cannot delete from " + table.name);
+        }
+        stale = reprepared(s.get()) != prepared;
+        return ok("deleted " + std::to_string(sqlite3_changes(db_)) + " rows");
+    }
+
+private:
+    // How often SQLite has prepared `stmt` again since it was made: it does so when the schema
+    // changed, by this connection or another, so a change of it tells that what the store knows
+    // of a table may be out of date, without a statement of its own.
+    static int reprepared(sqlite3_stmt* stmt) {
+        return sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    }
+
+    // A statement that cannot be prepared or run may name what another program changed: the
+    // store describes the table again and retries; it gives up, with this message, when that
+    // does not help.
+    ResultMsg changed(bool& stale, const std::string& what) {
+        ResultMsg result = dbError(db_, what);
+        stale = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_ERROR ||
+                (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_SCHEMA;
+        return result;
+    }
+
+    static std::string text(sqlite3_stmt* stmt, int column) {
+        const auto* t = sqlite3_column_text(stmt, column);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+
+    static std::string idOf(const StoredTable& table, const ReadPlan& plan) {
+        return quotedIdentifier(
+            table.columns[size_t(plan.columns[size_t(plan.idColumn)].stored)].name);
+    }
+
+    static std::string selectSql(const StoredTable& table, const ReadPlan& plan, bool one) {
+        std::string sql;
+        for (const ReadColumn& column : plan.columns) {
+            sql += sql.empty() ? "SELECT " : ", ";
+            sql += quotedIdentifier(table.columns[size_t(column.stored)].name);
+        }
+        const std::string id = idOf(table, plan);
+        sql += " FROM " + table.sqlName;
+        sql += one ? " WHERE " + id + " = ?1" : " ORDER BY " + id;
+        return sql;
+    }
+
+    static std::string rangeSql(const StoredTable& table, const ReadPlan& plan) {
+        const std::string id = idOf(table, plan);
+        return "SELECT (SELECT min(" + id + ") FROM " + table.sqlName + "), (SELECT max(" + id +
+               ") FROM " + table.sqlName + ")";
+    }
+
+    // The data version of the database: it changes with every commit, this connection's and
+    // others', and this connection learns of another's when a statement begins to read. The ids
+    // of a table, once checked, stay as they were while every change since was this
+    // connection's own (the store writes no id outside the range); a change by another program
+    // forgets every table's.
+    uint32_t dataVersion() {
+        unsigned version = 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        return version;
+    }
+    void noteVersion() {
+        const uint32_t version = dataVersion();
+        if (version != version_) ranges_.clear();
+        version_ = version;
+    }
+
+    static std::string writeSql(const StoredTable& table, const WritePlan& plan,
+                                const RowRecord& record, bool newRow, bool insertOnly) {
         std::string columns = newRow ? "" : "\"id\"";
         std::string values = newRow ? "" : "?1";
+        std::string updates;
         for (int i = 0; i < record.colCount; ++i) {
+            const std::string name =
+                quotedIdentifier(table.columns[size_t(plan.targets[size_t(i)])].name);
             if (!columns.empty()) columns += ", ";
             if (!values.empty()) values += ", ";
-            columns += quotedIdentifier(record.colName[i]);
+            columns += name;
             values += '?';
             values += std::to_string(i + 2);
+            if (!updates.empty()) updates += ", ";
+            updates += name + " = excluded." + name;
         }
-        std::string sql = "INSERT INTO " + quotedIdentifier(record.tableName);
+        std::string sql = "INSERT INTO " + table.sqlName;
         sql += columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")";
         if (!newRow && !insertOnly) {
             // Only the mapper's columns change; the columns that others added keep their values.
-            std::string updates;
-            for (int i = 0; i < record.colCount; ++i) {
-                updates += updates.empty() ? "" : ", ";
-                updates += quotedIdentifier(record.colName[i]) + " = excluded." +
-                           quotedIdentifier(record.colName[i]);
-            }
             sql += updates.empty() ? " ON CONFLICT (\"id\") DO NOTHING"
                                    : " ON CONFLICT (\"id\") DO UPDATE SET " + updates;
         }
         return sql;
-    }
-
-    ResultMsg bindAndStep(sqlite3_stmt* stmt, const RowRecord& record, int32_t& id, bool newRow) {
-        if (!newRow) sqlite3_bind_int(stmt, 1, id);
-        for (int i = 0; i < record.colCount; ++i) {
-            bindValue(stmt, i + 2, record.colType[i], record.colValue[i]);
-        }
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            return dbError(db_, "cannot store row in " + record.tableName);
-        }
-        if (newRow) {
-            const sqlite3_int64 assigned = sqlite3_last_insert_rowid(db_);
-            if (assigned > std::numeric_limits<int32_t>::max()) {
-                return failure("cannot store row in " + record.tableName +
-                               ": no identifier below 2^31 is free");
-            }
-            id = int32_t(assigned);
-        }
-        return ok();
     }
 
     // Runs one kept statement that returns no rows.
@@ -500,80 +462,25 @@ private:
         return s.prepared() && sqlite3_step(s.get()) == SQLITE_DONE;
     }
 
-    bool tableExists(const std::string& table, bool& exists) {
-        Use s(*cache_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-        if (!s.prepared()) return false;
-        sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(s.get());
-        exists = rc == SQLITE_ROW;
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
-    }
-
-    ResultMsg planRead(const std::string& table, const RowRecord* shape,
-                       const std::vector<StoredColumn>& stored, ReadPlan& plan) {
-        std::unordered_map<std::string, int> shapeSlot;  // folded name -> first slot
-        if (shape != nullptr) {
-            for (int i = 0; i < shape->colCount; ++i)
-                shapeSlot.emplace(foldedName(shape->colName[i]), i);
-        }
-        std::vector<Selected>& selected = plan.selected;
-        selected.reserve(stored.size());
-        for (const StoredColumn& column : stored) {
-            Selected s{column.name, column.name, typeCodeOf(column.type.c_str()), 0};
-            const std::string name = foldedName(column.name);
-            if (name == "id") {
-                s.name = "id";
-            } else if (auto slot = shapeSlot.find(name); slot != shapeSlot.end()) {
-                s.name = shape->colName[slot->second];
-                s.shapeType = shape->colType[slot->second];
-            }
-            selected.push_back(std::move(s));
-        }
-        if (selected.size() > size_t(RowRecord::kCapacity)) {
-            // Too many for a record: only what the mapper reads and writes back.
-            std::erase_if(selected,
-                          [](const Selected& s) { return s.name != "id" && s.shapeType == 0; });
-            if (selected.size() > size_t(RowRecord::kCapacity)) {
-                return failure("refused table " + table + ": its " +
-                                   std::to_string(selected.size()) +
-                                   " columns of the record do not fit the 80 of a row record",
-                               DataStore::kTableRefused);
-            }
-        }
-        std::string sql;
-        for (const Selected& column : selected) {
-            sql += sql.empty() ? "SELECT " : ", ";
-            sql += quotedIdentifier(column.stored);
-        }
-        sql += " FROM " + quotedIdentifier(table);
-        plan.selectAll = sql + " ORDER BY \"id\"";
-        plan.selectOne = sql + " WHERE \"id\" = ?1 ORDER BY \"id\"";
-        return ok();
-    }
-
-    // The table and column names and types of a record, as one text that tells records apart.
-    static std::string columnsKey(const RowRecord& record) {
-        std::string key = record.tableName;
-        for (int i = 0; i < record.colCount; ++i) {
-            key += '\0';
-            key += record.colName[i];
-            key += char('0' + record.colType[i]);
-        }
-        return key;
-    }
+    struct IdRange {
+        std::optional<int64_t> least, greatest;
+    };
 
     sqlite3* db_;
     std::unique_ptr<StatementCache> cache_;
-    std::unordered_map<std::string, KnownTable> known_;
-    std::unordered_map<std::string, std::string> writeSql_;
+    uint32_t version_ = 0;
+    std::unordered_map<std::string, IdRange> ranges_;  // by the table's SQL name
 };
 
 }  // namespace
 
 std::unique_ptr<Engine> openSqliteEngine(const std::string& path, ResultMsg& result) {
     sqlite3* db = nullptr;
+    // No mutex of SQLite's own: the store calls the engine only under its lock, one thread at a
+    // time, and the connection and its statements are used by nothing else, so SQLite's per-call
+    // locking would only cost.
     const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(host::sqlitePath(path).c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // SQLite says only "unable to open database file"; the system says why.

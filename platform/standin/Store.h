@@ -14,6 +14,7 @@
 #include "platform/NameCase.h"
 #include "platform/ResultMsg.h"
 #include "platform/RowRecord.h"
+#include "platform/standin/TableRules.h"
 
 namespace QuellarSpace::standin {
 
@@ -53,42 +54,27 @@ std::optional<std::vector<ConnectionOption>> connectionOptions(const std::string
 
 // ---- Store (on the open engine, see Engine.h) ----
 
+// The columns that a class's mapper writes for a new object: the ones a save writes back, which a
+// read names as the mapper spells them. `serial` tells shapes apart for the store's plans.
+struct Shape {
+    RowRecord record;
+    uint64_t serial = 0;
+};
+
 // Stores the first `record.colCount` slots as one row of `record.tableName`, in a transaction of
 // its own, or inside the host's open Transaction, whose commit then makes it permanent.
 // `id` > 0 names the row; otherwise a new identifier is assigned and written to `id`.
 // With `insertOnly`, an existing row with that identifier is an error instead of being replaced.
 ResultMsg storeRow(const RowRecord& record, int32_t& id, bool insertOnly);
-// Reads the rows of `table` in ascending id, or the row with `id` only; a missing table has none.
-// `shape` and `inexact` as for Engine::readRows.
-ResultMsg readRows(const std::string& table, const RowRecord* shape, std::optional<int32_t> id,
-                   std::vector<RowRecord>& rows,
-                   std::vector<DataStore::InexactCell>* inexact = nullptr);
+// Appends the rows of `table` in ascending id, or the row with `id` only; a missing table has
+// none. `shape` holds the columns that the class's mapper writes (null when it is not known);
+// `inexact`, when not null, receives the cells of those columns that the record cannot hold
+// exactly. Inside the host's Transaction, the rows of a table read once are given again without
+// reading, until the transaction writes.
+ResultMsg readRows(const std::string& table, const Shape* shape, std::optional<int32_t> id,
+                   RowBuffer& rows, std::vector<DataStore::InexactCell>* inexact = nullptr);
 // Deletes the row with `id`, or every row when `id` is empty.
 ResultMsg deleteRows(const std::string& table, std::optional<int32_t> id);
-
-// Why a record cannot hold the stored value `text` of a column of type `typeCode` exactly, or
-// empty when it can: an integer column holds a whole decimal number from -2^31 to 2^31-1; a real
-// column a decimal number (or the infinities and NaN the store writes as text) within the range
-// of a double, an integer among them only when a double holds it exactly.
-std::string inexactReason(int32_t typeCode, const std::string& text);
-
-// Appends to `inexact` each cell of `record`, the row `id`, that the record cannot hold exactly.
-// `columns` are the columns read, each with its `name` in the record and its `shapeType`: the
-// mapper's type code, 0 for a column the mapper does not write.
-template <typename Columns>
-void appendInexact(const RowRecord& record, int32_t id, const Columns& columns,
-                   std::vector<DataStore::InexactCell>& inexact) {
-    for (int i = 0; i < record.colCount; ++i) {
-        for (const auto& column : columns) {
-            if (column.name != record.colName[i] || column.shapeType == 0) continue;
-            std::string reason = inexactReason(column.shapeType, record.colValue[i]);
-            if (!reason.empty()) {
-                inexact.push_back({id, record.colName[i], record.colValue[i], std::move(reason)});
-            }
-            break;
-        }
-    }
-}
 
 // ---- Registry of data classes ----
 
@@ -107,11 +93,15 @@ struct MapperEntry {
 // The mapper of `object`'s class, obtained once from its createMapper and kept for the process.
 ResultMsg mapperOf(DAO& object, MapperEntry& entry);
 
-// The mapper, table and column shape (see Engine::readRows) of the class named by `classKey`.
+// What the store knows of the class named by a class key: its factory, its mapper and table, and
+// the shape of its records. Kept per class key until registerFactory changes the key.
 struct ClassTable {
+    DataStore::Factory factory = nullptr;
     MapperEntry entry;
-    std::unique_ptr<RowRecord> shape;  // null when the mapper fills no record from a new object
+    std::unique_ptr<Shape> shape;  // null when the mapper fills no record from a new object
 };
-ResultMsg classTable(const std::string& classKey, ClassTable& table);
+// The class table of `classKey`. An entry stays valid while the caller holds it, even when a
+// registration replaces it meanwhile.
+ResultMsg classTable(const std::string& classKey, std::shared_ptr<const ClassTable>& table);
 
 }  // namespace QuellarSpace::standin

@@ -202,11 +202,21 @@ std::string stillTheFile() {
                : "'" + opened->location + "' was removed";
 }
 
-std::unique_ptr<BasicDataDAO> findRecord(const std::string& shown) {
+// The stored record, the first of several (in ascending id) with a warning that names it:
+// `doing` says what the command does with it ("showing", "changing").
+std::unique_ptr<BasicDataDAO> findRecord(const std::string& shown, const char* doing) {
     BasicDataDAO* found = nullptr;
     ResultMsg result = BasicDataDAO::FindAll(found);
     std::unique_ptr<BasicDataDAO> record(found);
     if (result.code != 0) throw storeFailure("cannot read '" + shown + "'", result);
+    if (!record) return record;
+    int32_t count = 0;
+    result = DataStore::countRecords(kClassKey, count);
+    if (result.code != 0) throw storeFailure("cannot read '" + shown + "'", result);
+    if (count > 1) {
+        std::cerr << "grevik: warning: '" << shown << "' holds " << count << " records; " << doing
+                  << " the first, ID " << record->ID << "\n";
+    }
     return record;
 }
 
@@ -320,7 +330,7 @@ void openStore(const std::string& location, Access access, bool readOnly) {
 }
 
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& shown) {
-    std::unique_ptr<BasicDataDAO> record = findRecord(shown);
+    std::unique_ptr<BasicDataDAO> record = findRecord(shown, "showing");
     if (const std::string moved = stillTheFile(); !moved.empty()) {
         throw Failure(kFailed, moved + " while grevik read it, so what it read may not be what '" +
                                    shown + "' holds now; try again");
@@ -336,7 +346,7 @@ std::unique_ptr<BasicDataDAO> updateRecord(const std::string& shown, const Chang
     if (!transaction.isOpen()) {
         throw storeFailure("cannot write '" + shown + "'", transaction.result());
     }
-    std::unique_ptr<BasicDataDAO> record = findRecord(shown);
+    std::unique_ptr<BasicDataDAO> record = findRecord(shown, "changing");
     const bool first = !record;
     if (!record) {
         record = std::make_unique<BasicDataDAO>();

@@ -31,12 +31,15 @@ enum class Access { read, write };
 void openStore(const std::string& location, Access access, bool readOnly);
 
 // The stored record, after a warning on standard error for each stored value that it cannot hold
-// exactly; a Failure when none is stored, or when the file was replaced or removed meanwhile.
-// `shown` names the store in messages.
+// exactly, and one that names it when the table holds several records (it is the first, in
+// ascending id); a Failure when none is stored, or when the file was replaced or removed
+// meanwhile. `shown` names the store in messages.
 std::unique_ptr<BasicDataDAO> storedRecord(const std::string& shown);
 
 // Reads, changes and saves the record (a new one when none is stored) as one transaction, so that
-// a concurrent writer's update is never lost between the read and the save, and prints its "ID".
+// a concurrent writer's update is never lost between the read and the save, and prints its "ID";
+// when the table holds several records, a warning names the one it changes, the first. The row is
+// read once: the store gives it again within the transaction.
 // Without `force`, a stored value that the record cannot hold exactly stops the save, which would
 // overwrite it. Unless `quiet`, a store that the save made (a new file; on a server, a table that
 // held no record) is announced on standard error. A Failure after the commit says that the record
