@@ -115,8 +115,9 @@ for arguments in "--db '' set LPP=1" "--db= set LPP=1" "set --db= LPP=1" "set LP
     expect "grevik $arguments: the message of an empty --db" \
         [ "$code" -eq 2 -a "$output" = "$wanted" -a ! -e basicdata.db ]
 done
+# grep reads to the end: one that stopped at the match could end the tool by SIGPIPE.
 expect "an empty GREVIK_DB is a usage error, not another store" \
-    bash -c "GREVIK_DB= '$grevik' set LPP=1 2>&1 | grep -q 'GREVIK_DB is empty'
+    bash -c "GREVIK_DB= '$grevik' set LPP=1 2>&1 | grep 'GREVIK_DB is empty' >/dev/null
              [ \${PIPESTATUS[0]} -eq 2 ] && [ ! -e basicdata.db ]"
 cd "$work"
 
