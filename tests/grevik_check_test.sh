@@ -79,11 +79,11 @@ row 1 "lengths within the length overall" "LWL 191 is above LengthOverall 189.99
                                                     -- LWL=191
 row 1 "form coefficients" "BlockCoefficient 8.1 is above 1 by 7.1" -- BlockCoefficient=8.1
 row 1 "sizes not negative" "DesignSpeed -14.5 is negative" -- DesignSpeed=-14.5
-row 1 "breadth below the length" "MouldedBreadth 322.6 is not below LPP 185.6 (by 137); a decimal point may be misplaced" \
+row 1 "breadth below the length" "MouldedBreadth 322.6 is not below LPP 185.6 (by 137); a decimal point may be misplaced, or the value is not in metres" \
                                                     -- MouldedBreadth=322.6
-row 1 "length below 20 breadths" "LPP 1825 is 56.6 times MouldedBreadth 32.26, not below 20 times (by 1179.8); a decimal point may be misplaced" \
+row 1 "length below 20 breadths" "LPP 1825 is 56.6 times MouldedBreadth 32.26, not below 20 times (by 1179.8); a decimal point may be misplaced, or the value is not in metres" \
                                                     -- LPP=1825 LengthOverall=0 LWL=0 RuleLength=0
-row 1 "depth below 1.5 breadths" "MouldedDepth 180 is 5.58 times MouldedBreadth 32.26, not below 1.5 times (by 131.61); a decimal point may be misplaced" \
+row 1 "depth below 1.5 breadths" "MouldedDepth 180 is 5.58 times MouldedBreadth 32.26, not below 1.5 times (by 131.61); a decimal point may be misplaced, or the value is not in metres" \
                                                     -- MouldedDepth=180
 
 # ---- Edges of the relations -------------------------------------------------------------------
@@ -163,7 +163,7 @@ stored() {
 "$grevik" --db base.db export >base.json
 sed 's/"LPP": 185.6/"LPP": 1825/' base.json >typo.json
 typoWarnings=$'warning: lengths within the length overall: LPP 1825 is above LengthOverall 189.99 by 1635.01
-warning: length below 20 breadths: LPP 1825 is 56.6 times MouldedBreadth 32.26, not below 20 times (by 1179.8); a decimal point may be misplaced'
+warning: length below 20 breadths: LPP 1825 is 56.6 times MouldedBreadth 32.26, not below 20 times (by 1179.8); a decimal point may be misplaced, or the value is not in metres'
 # warnsAfter WANTED-STDERR COMMAND...
 warnsAfter() {
     local wanted="$1"

@@ -392,7 +392,8 @@ Outcome evaluate(const Relation& relation, const BasicDataDAO& data) {
             break;
     }
     if (outcome.status() == Outcome::Status::warning && relation.test.kind == Kind::magnitude) {
-        outcome.finding().message += "; a decimal point may be misplaced";
+        outcome.finding().message +=
+            "; a decimal point may be misplaced, or the value is not in metres";
     }
     return outcome;
 }
