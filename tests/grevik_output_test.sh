@@ -32,7 +32,8 @@ if [ -z "${GREVIK_ON_WINDOWS:-}" ] && [ -w /dev/full ]; then
     output=$("$grevik" --db "$db" set LPP=3 2>&1 >/dev/full)
     expect "a set whose ID line fails exits 1 (got $?), saying that it saved: $output" \
         [ $? -eq 1 -a -z "${output##*"the record was saved (ID 1) in '$(shown "$db")', but grevik cannot write standard output: No space left on device"*}" ]
-    lpp() { "$grevik" --db "$db" show | grep -Eq '^LPP +CLPP_1 +real +3$'; }
+    # grep reads to the end, so that the tool never writes into a pipe already closed.
+    lpp() { "$grevik" --db "$db" show | grep -E '^LPP +CLPP_1 +real +3$' >/dev/null; }
     expect "and the record holds what it saved" lpp
 else
     echo "skipped: writing to a full device (this system has no /dev/full)"
