@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/PercentCoding.h"
 #include "platform/standin/Store.h"
 
 namespace QuellarSpace::standin {
@@ -85,27 +86,6 @@ size_t uriPrefix(std::string_view target) {
 // which may then hold a password.
 bool holdsConnectionString(std::string_view value) {
     return uriPrefix(value) != 0 || value.find('=') != std::string_view::npos;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-            hexDigit(text[i + 2]) >= 0) {
-            decoded += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 // What a connection string shows, and what must never be shown of it.

@@ -14,10 +14,12 @@
 #include "Quote.h"
 #include "StorePath.h"
 #include "platform/DataStore.h"
+#include "platform/PercentCoding.h"
 
 namespace grevik {
 
 using QuellarSpace::DataStore;
+using QuellarSpace::percentDecoded;
 using QuellarSpace::ResultMsg;
 
 namespace {
@@ -43,27 +45,6 @@ std::string uriOf(const std::string& path, const char* mode, const std::string& 
         }
     }
     return uri + "?mode=" + mode + (parameters.empty() ? "" : "&" + parameters);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-            hexDigit(text[i + 2]) >= 0) {
-            decoded += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
 }
 
 // An SQLite store as the user named it: a path, or a "file:" URI as SQLite reads one (its path
