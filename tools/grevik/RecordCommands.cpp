@@ -207,9 +207,11 @@ Action defineShow(CLI::App& command) {
                     "Only these fields (LPP, or CLPP_1): each value on a line of its own, in the "
                     "order given")
         ->type_name("");
-    command.add_flag("--json", options->json, "As a JSON object, each column with its unit");
+    command.add_flag("--json", options->json,
+                     "As a JSON object: the record, each column with its unit; with NAME, the "
+                     "named members' bare values");
     command.add_flag("--units", options->units,
-                     "Each value followed by its usual unit (grevik columns lists them)");
+                     "Each value line followed by its usual unit (grevik columns lists them)");
     return [options](const Session& session) { return show(session, *options); };
 }
 
