@@ -10,16 +10,14 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "basicdata/BasicDataColumns.h"
 #include "basicdata/BasicDataDAO.h"
+#include "bench/RawPostgres.h"
 #include "platform/DataStore.h"
 
 namespace {
@@ -176,84 +174,17 @@ void BM_RawSqliteSaveFind(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSqliteSaveFind)->Unit(benchmark::kMicrosecond);
 
-uint64_t bigEndian(const char* bytes, int length) {
-    uint64_t value = 0;
-    for (int i = 0; i < length; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-void putBigEndian(char* out, uint64_t value, int length) {
-    for (int i = 0; i < length; ++i) out[i] = char(value >> (8 * (length - 1 - i)));
-}
-
 void BM_RawPostgresSaveFind(benchmark::State& state) {
     if (server().empty()) {
         state.SkipWithError("no PostgreSQL server: set GREVIK_BENCH_PG");
         return;
     }
     PGconn* conn = PQconnectdb(freshTarget(true).c_str());
-    std::string create = "CREATE TABLE \"T_BasicData_1\" (\"id\" integer PRIMARY KEY";
-    std::string placeholders = "$1", updates;
-    std::vector<Oid> types{23};
-    for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
-        const BasicDataColumn& column = kBasicDataColumns[i];
-        const std::string name = "\"" + std::string(column.name) + "\"";
-        create += ", " + name + (column.real ? " double precision" : " integer");
-        placeholders += ", $" + std::to_string(i + 2);
-        updates += (i ? ", " : "") + name + " = EXCLUDED." + name;
-        types.push_back(column.real ? 701 : 23);
-    }
-    PQclear(PQexec(conn, (create + ")").c_str()));
-    const std::string upsert = "INSERT INTO \"T_BasicData_1\" (\"id\"" + columnList() +
-                               ") VALUES (" + placeholders +
-                               ") ON CONFLICT (\"id\") DO UPDATE SET " + updates;
-    const std::string select =
-        "SELECT \"id\"" + columnList() + " FROM \"T_BasicData_1\" WHERE \"id\" = $1";
-    PQclear(PQprepare(conn, "write", upsert.c_str(), int(types.size()), types.data()));
-    PQclear(PQprepare(conn, "read", select.c_str(), 1, types.data()));
-
-    std::vector<char> bytes(8 * types.size());
-    std::vector<const char*> values(types.size());
-    std::vector<int> lengths(types.size()), formats(types.size(), 1);
+    grevik_bench::RawBasicDataStatements statements(conn);
     double base = 1000.0;
     for (auto _ : state) {
-        const BasicDataDAO data = fullySet(base += 1);
-        putBigEndian(bytes.data(), 1, 4);
-        values[0] = bytes.data();
-        lengths[0] = 4;
-        for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
-            const BasicDataColumn& column = kBasicDataColumns[i];
-            char* slot = bytes.data() + 8 * (i + 1);
-            if (column.real) {
-                putBigEndian(slot, std::bit_cast<uint64_t>(data.*column.real), 8);
-                lengths[i + 1] = 8;
-            } else {
-                putBigEndian(slot, std::bit_cast<uint32_t>(data.*column.integer), 4);
-                lengths[i + 1] = 4;
-            }
-            values[i + 1] = slot;
-        }
-        PGresult* written = PQexecPrepared(conn, "write", int(types.size()), values.data(),
-                                           lengths.data(), formats.data(), 1);
-        if (PQresultStatus(written) != PGRES_COMMAND_OK) state.SkipWithError("upsert failed");
-        PQclear(written);
-
-        PGresult* r =
-            PQexecPrepared(conn, "read", 1, values.data(), lengths.data(), formats.data(), 1);
-        auto found = std::make_unique<BasicDataDAO>();
-        if (PQntuples(r) == 1) {
-            found->ID = int32_t(bigEndian(PQgetvalue(r, 0, 0), 4));
-            for (size_t i = 0; i < kBasicDataColumns.size(); ++i) {
-                const BasicDataColumn& column = kBasicDataColumns[i];
-                const char* value = PQgetvalue(r, 0, int(i + 1));
-                if (column.real) {
-                    found.get()->*column.real = std::bit_cast<double>(bigEndian(value, 8));
-                } else {
-                    found.get()->*column.integer = int32_t(bigEndian(value, 4));
-                }
-            }
-        }
-        PQclear(r);
+        if (!statements.write(fullySet(base += 1))) state.SkipWithError("upsert failed");
+        auto found = statements.read();
         benchmark::DoNotOptimize(found.get());
     }
     PQfinish(conn);
