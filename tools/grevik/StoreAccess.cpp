@@ -159,16 +159,22 @@ void openServerStore(const std::string& target, bool ro) {
     }
 }
 
-// A new file could not be made: says why, naming the folder, when a file cannot be made there.
-std::string whyNotMade(const std::string& path, const std::string& message) {
+// Whether this user may make a new file beside `path`: tried under a name of its own (a file
+// named as SQLite's journal may be another writer's by the time it would be removed again), and
+// removed again. When not, errno says why.
+bool canMakeFileBeside(const std::string& path) {
     std::string probe;
     std::FILE* file = createUnique(path, "probe", probe);
-    if (file != nullptr) {
-        std::fclose(file);
-        std::error_code ignored;
-        std::filesystem::remove(fileName(probe), ignored);
-        return message;
-    }
+    if (file == nullptr) return false;
+    std::fclose(file);
+    std::error_code ignored;
+    std::filesystem::remove(fileName(probe), ignored);
+    return true;
+}
+
+// A new file could not be made: says why, naming the folder, when a file cannot be made there.
+std::string whyNotMade(const std::string& path, const std::string& message) {
+    if (canMakeFileBeside(path)) return message;
     return "cannot make '" + path + "': the folder '" +
            nameText(std::filesystem::absolute(fileName(path)).parent_path()) +
            "' does not let this user make a file in it (" + std::strerror(errno) + ")";
@@ -225,17 +231,8 @@ std::string whyNotWritten(const std::string& path, const std::string& message) {
     std::FILE* file = openFile(path, "r+b");
     if (file == nullptr) return message;  // the file itself is write-protected
     std::fclose(file);
-    // Try what SQLite needed, a new file there, under a name of its own: a file named as the
-    // journal may be another writer's by the time it would be removed again.
-    std::string probe;
-    file = createUnique(path, "probe", probe);
-    if (file != nullptr) {
-        std::fclose(file);
-        std::error_code ignored;
-        std::filesystem::remove(fileName(probe), ignored);
-        return message;
-    }
-    if (errno == EEXIST) return message;
+    // Try what SQLite needed, a new file there.
+    if (canMakeFileBeside(path) || errno == EEXIST) return message;
     return "the folder '" + nameText(std::filesystem::absolute(fileName(path)).parent_path()) +
            "' cannot be written, and SQLite needs to make its journal file there";
 }
