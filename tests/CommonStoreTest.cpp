@@ -305,6 +305,38 @@ TEST_P(StoreTest, RegisteredFactoryResolvesItsKey) {
               DataStore::kUnknownClass);
 }
 
+// Two factories for one key, of two classes with tables of their own. The first registers the
+// second the first time it runs, which is while a find works out what it needs of the key: the
+// registration lands inside that lookup.
+struct SwappedFactories {
+    static inline int byFirst = 0, bySecond = 0;
+    static DAO* first() {
+        if (byFirst++ == 0) DataStore::registerFactory("SwappedProbe", &second);
+        return ProbeDAO::createObject();
+    }
+    static DAO* second() {
+        ++bySecond;
+        return ShapeDAO::createObject();
+    }
+};
+
+TEST_P(StoreTest, ARegistrationDuringALookupOfItsKeyIsTheOneLaterFindsUse) {
+    ASSERT_EQ(saveProbe(0, 7, 0.25).code, 0);
+    SwappedFactories::byFirst = SwappedFactories::bySecond = 0;
+    ASSERT_EQ(DataStore::registerFactory("SwappedProbe", &SwappedFactories::first).code, 0);
+    Objects objects;
+    ASSERT_EQ(DAOFinder().findAll("SwappedProbe", objects, nullptr).code, 0);
+    EXPECT_EQ(own(objects).size(), 1u);  // begun before the registration: the probes
+
+    // The key now means ShapeDAO, whose table T_Shape does not exist.
+    ASSERT_EQ(DAOFinder().findAll("SwappedProbe", objects, nullptr).code, 0);
+    EXPECT_EQ(objects.size(), 0u);
+    for (DAO* object : objects) delete object;
+    objects.clear();
+    EXPECT_GT(SwappedFactories::bySecond, 0);
+    DataStore::registerFactory("SwappedProbe", nullptr);
+}
+
 TEST_P(StoreTest, TablesAreTypedAndWidenedByNewColumns) {
     ASSERT_EQ(saveProbe(1, 4, 0.5).code, 0);
     const std::string integer = onServer() ? "integer" : "INTEGER";

@@ -23,6 +23,8 @@ struct Registry {
     // prototype and asking its mapper for a record cost more than the find's own work.
     std::unordered_map<std::string, std::shared_ptr<const ClassTable>> classes;
     uint64_t shapes = 0;
+    // Counts registrations, so that a class table worked out while one happened is not kept.
+    uint64_t registrations = 0;
 };
 
 Registry& registry() {
@@ -121,12 +123,14 @@ ResultMsg mapperOf(DAO& object, MapperEntry& entry) {
 
 ResultMsg classTable(const std::string& classKey, std::shared_ptr<const ClassTable>& table) {
     Registry& r = registry();
+    uint64_t registrations = 0;
     {
         std::lock_guard lock(r.mutex);
         if (auto found = r.classes.find(classKey); found != r.classes.end()) {
             table = found->second;
             return ok();
         }
+        registrations = r.registrations;
     }
     // Worked out without the lock: the factory and the mapper are the class's own code.
     auto made = std::make_shared<ClassTable>();
@@ -147,6 +151,12 @@ ResultMsg classTable(const std::string& classKey, std::shared_ptr<const ClassTab
     }
     std::lock_guard lock(r.mutex);
     if (made->shape) made->shape->serial = ++r.shapes;
+    if (r.registrations != registrations) {
+        // A registration came meanwhile (from another thread, or from the factory itself): this
+        // table may come from the factory it replaced, so it serves this call only.
+        table = std::move(made);
+        return result;
+    }
     // An entry made meanwhile by another thread is the same; the first one stays.
     table = r.classes.emplace(classKey, std::move(made)).first->second;
     return result;
@@ -169,6 +179,7 @@ ResultMsg DataStore::registerFactory(const std::string& classKey, Factory factor
     }
     // What was worked out for the key goes with the registration it came from.
     r.classes.erase(classKey);
+    ++r.registrations;
     return standin::ok();
 }
 
