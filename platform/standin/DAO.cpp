@@ -6,6 +6,7 @@
 
 #include "platform/Mapper.h"
 #include "platform/RowRecord.h"
+#include "platform/standin/ReusePool.h"
 #include "platform/standin/Store.h"
 #include "platform/subDBDAO.h"
 #include "platform/subDBMapper.h"
@@ -49,26 +50,15 @@ ResultMsg tableOf(DAO& object, std::string& table) {
 
 namespace {
 
-// The record of each save on this thread, kept so that its strings keep their memory; emptied
-// before each use, so that a mapper finds it as fresh. A save that a mapper starts from inside
-// toRecord has a record of its own.
-struct SaveRecord {
-    RowRecord record;
-    bool inUse = false;
-};
+// The records of saves, kept so that their strings keep their memory; emptied before each use,
+// so that a mapper finds it as fresh.
+standin::ReusePool<RowRecord> saveRecords;
 
 }  // namespace
 
 ResultMsg DAO::save(int flag) {
-    thread_local SaveRecord kept;
-    std::unique_ptr<SaveRecord> own;
-    SaveRecord& use = kept.inUse ? *(own = std::make_unique<SaveRecord>()) : kept;
-    struct Release {
-        SaveRecord& record;
-        ~Release() { record.inUse = false; }
-    } release{use};
-    use.inUse = true;
-    RowRecord& record = use.record;
+    const auto lease = saveRecords.take();
+    RowRecord& record = *lease;
     record.tableName.clear();
     for (int i = 0; i < RowRecord::kCapacity; ++i) {
         record.colName[i].clear();

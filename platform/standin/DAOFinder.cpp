@@ -5,18 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/standin/ReusePool.h"
 #include "platform/standin/Store.h"
 
 namespace QuellarSpace {
 
 namespace {
 
-// The row records of finds on this thread, kept so that their strings keep their memory. A find
-// that a mapper starts from inside fromRecord has records of its own.
-struct FindRows {
-    standin::RowBuffer rows;
-    bool inUse = false;
-};
+// The row records of finds, kept so that their strings keep their memory.
+standin::ReusePool<standin::RowBuffer> findRows;
 
 // Reads the rows of the keyed class and builds one object per row through the class's mapper.
 ResultMsg findObjects(const std::string& classKey, std::optional<int32_t> id,
@@ -24,18 +21,12 @@ ResultMsg findObjects(const std::string& classKey, std::optional<int32_t> id,
     std::shared_ptr<const standin::ClassTable> table;
     ResultMsg result = standin::classTable(classKey, table);
     if (result.code != 0) return result;
-    thread_local FindRows kept;
-    std::optional<FindRows> own;
-    FindRows& rows = kept.inUse ? own.emplace() : kept;
-    rows.inUse = true;
-    struct Release {
-        FindRows& rows;
-        ~Release() { rows.inUse = false; }
-    } release{rows};
-    rows.rows.clear();
-    result = standin::readRows(table->entry.tableName, table->shape.get(), id, rows.rows);
-    for (size_t i = 0; result.code == 0 && i < rows.rows.size(); ++i) {
-        std::unique_ptr<DAO> object(table->entry.mapper->fromRecord(rows.rows[i]));
+    const auto lease = findRows.take();
+    standin::RowBuffer& rows = *lease;
+    rows.clear();
+    result = standin::readRows(table->entry.tableName, table->shape.get(), id, rows);
+    for (size_t i = 0; result.code == 0 && i < rows.size(); ++i) {
+        std::unique_ptr<DAO> object(table->entry.mapper->fromRecord(rows[i]));
         if (object) found.push_back(std::move(object));
     }
     return result;
